@@ -1,0 +1,103 @@
+# Compiler settings shared by every target, and the helpers the sub-projects use.
+
+option(TOOLKIT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+# Exact floating point in every build: no contraction, no fast-math, SSE2 (never x87) on x86.
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86)$")
+    add_compile_options(-msse2 -mfpmath=sse -mstackrealign)
+endif()
+
+if(WIN32)
+    set(TOOLKIT_WINDOWS ON)
+    add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+    # Each .vdf and .exe is one self-contained file: C and C++ runtimes linked in.
+    add_link_options(-static -static-libgcc -static-libstdc++)
+    set(WINE_PREFIX_DIR ${CMAKE_BINARY_DIR}/wineprefix)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                    WORLD_READ WORLD_EXECUTE @ONLY)
+    enable_language(RC)
+else()
+    set(TOOLKIT_WINDOWS OFF)
+endif()
+
+if(TOOLKIT_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# 32-bit Windows programs cannot run here; tests are built but only run where they can.
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    set(TOOLKIT_CAN_RUN_TESTS OFF)
+else()
+    set(TOOLKIT_CAN_RUN_TESTS ON)
+endif()
+
+# GoogleTest from the Debian source package, built with our own compiler in every build.
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+# toolkit_test(NAME SOURCES... [LIBS ...] [WINDOW]): a GoogleTest program registered with CTest.
+# WINDOW marks a test that opens real windows (Windows builds run it under Xvfb).
+function(toolkit_test name)
+    cmake_parse_arguments(T "WINDOW" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE GTest::gtest_main testsupport ${T_LIBS})
+    if(TOOLKIT_CAN_RUN_TESTS)
+        add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+                 WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+        set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+        if(T_WINDOW)
+            set_tests_properties(${name} PROPERTIES LABELS window)
+        endif()
+    endif()
+endfunction()
+
+# add_vdf_plugin(TARGET DELIVERABLE SOURCES... [WIN_SOURCES ...]): one plug-in library named
+# exactly <DELIVERABLE>.vdf that exports the two module functions under their plain names
+# (and, in 32-bit builds, also with the leading underscore older hosts look up).
+function(add_vdf_plugin target deliverable)
+    cmake_parse_arguments(P "" "" "SOURCES;WIN_SOURCES" ${ARGN})
+    set(srcs ${P_SOURCES} ${P_UNPARSED_ARGUMENTS})
+    if(WIN32)
+        list(APPEND srcs ${P_WIN_SOURCES})
+        if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+            list(APPEND srcs ${CMAKE_SOURCE_DIR}/filters/host/exports_x86.def)
+        else()
+            list(APPEND srcs ${CMAKE_SOURCE_DIR}/filters/host/exports_x64.def)
+        endif()
+    endif()
+    add_library(${target} MODULE ${srcs})
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${deliverable} PREFIX "" SUFFIX ".vdf"
+                                               CXX_VISIBILITY_PRESET hidden
+                                               VISIBILITY_INLINES_HIDDEN ON)
+    target_link_libraries(${target} PRIVATE vdf_host)
+    if(WIN32)
+        target_link_libraries(${target} PRIVATE comctl32 user32 gdi32 shell32 advapi32)
+        target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
+    endif()
+endfunction()
+
+# add_same_bytes_case(PLUGIN FILE SIZE WxH FRAMES N [CONFIG "Config(...)"] [NO_MMX]):
+# in the win64 build, runs the same generated frames through the native and the Windows
+# filter host with the native and the Windows plug-in and requires identical bytes.
+set(NATIVE_BUILD_DIR "${CMAKE_SOURCE_DIR}/build/native" CACHE PATH
+    "Native build whose filterhost and plug-ins the Windows build compares against")
+function(add_same_bytes_case name)
+    cmake_parse_arguments(S "NO_MMX" "PLUGIN;SIZE;FRAMES;CONFIG;FILTER" "" ${ARGN})
+    if(NOT (WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR))
+        return()
+    endif()
+    if(NOT S_FRAMES)
+        set(S_FRAMES 3)
+    endif()
+    add_test(NAME same_bytes_${name}
+             COMMAND ${CMAKE_SOURCE_DIR}/testsupport/same_bytes.sh
+                     ${NATIVE_BUILD_DIR}/bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+                     ${CMAKE_CROSSCOMPILING_EMULATOR} ${S_PLUGIN} ${S_SIZE} ${S_FRAMES}
+                     "${S_CONFIG}" "$<IF:$<BOOL:${S_NO_MMX}>,--no-mmx,>" "${S_FILTER}")
+    set_tests_properties(same_bytes_${name} PROPERTIES LABELS same_bytes)
+endfunction()

@@ -1,0 +1,68 @@
+#include "commands.h"
+
+#include "frame_io.h"
+#include "prepare.h"
+#include "host_error.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace fh {
+
+int command_bench(const Options& options) {
+    PluginModule module(options.plugin);
+    auto instance = prepare_instance(module, options, options.w, options.h);
+    const int frames = options.frames > 0 ? options.frames : 100;
+    const int distinct = 8; // a short clip of different frames, generated before timing
+    std::vector<std::vector<std::uint8_t>> clip;
+    for (int i = 0; i < distinct; ++i) clip.push_back(generate_frame(options.w, options.h, i, options.seed));
+
+    std::vector<double> times;
+    const int warm_up = 2;
+    for (int i = 0; i < frames + warm_up; ++i) {
+        instance->load_source(clip[static_cast<size_t>(i % distinct)].data());
+        auto begin = std::chrono::steady_clock::now();
+        int code = instance->run();
+        auto finish = std::chrono::steady_clock::now();
+        if (code != 0)
+            throw HostError("the filter failed on frame " + std::to_string(i) + " (runProc returned " +
+                            std::to_string(code) + ")");
+        if (i >= warm_up) times.push_back(std::chrono::duration<double, std::milli>(finish - begin).count());
+    }
+    instance->end();
+    std::sort(times.begin(), times.end());
+    size_t n = times.size();
+    double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    const FilterDefinition& d = instance->definition();
+    std::printf("%s \"%s\" %dx%d, %d frames, runProc only\n", options.plugin.c_str(),
+                d.name ? d.name : "", options.w, options.h, frames);
+    std::printf("ms per frame: median %.3f, min %.3f, max %.3f\n", median, times.front(), times.back());
+    std::printf("median_ms=%.4f fps=%.1f\n", median, median > 0 ? 1000.0 / median : 0.0);
+    return 0;
+}
+
+int command_gen(const Options& options) {
+    const int frames = options.frames > 0 ? options.frames : 1;
+    const std::string& out_name = options.files[0];
+    bool bmp = out_name != "-" && has_extension(out_name, ".bmp");
+    if (bmp && frames != 1) throw HostError("a .bmp output holds one frame");
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    OutputFile out(out_name);
+    for (int i = 0; i < frames; ++i) {
+        auto frame = generate_frame(options.w, options.h, i, options.seed);
+        if (bmp) write_bmp(out.stream(), Image{options.w, options.h, frame});
+        else out.write(frame.data(), frame.size());
+    }
+    out.commit();
+    return 0;
+}
+
+} // namespace fh

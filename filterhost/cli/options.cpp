@@ -1,0 +1,80 @@
+#include "options.h"
+
+#include "filter_instance.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace fh {
+namespace {
+
+int parse_count(const std::string& option, const std::string& text, long long low, long long high) {
+    char* end = nullptr;
+    errno = 0;
+    long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < low || value > high)
+        throw UsageError(option + " takes a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not \"" + text + "\"");
+    return static_cast<int>(value);
+}
+
+void parse_size(const std::string& text, Options& options) {
+    size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) throw UsageError("--size takes WIDTHxHEIGHT, not \"" + text + "\"");
+    options.w = parse_count("--size width", text.substr(0, x), 1, kMaxFrameSide);
+    options.h = parse_count("--size height", text.substr(x + 1), 1, kMaxFrameSide);
+    options.has_size = true;
+}
+
+} // namespace
+
+const char* usage_text() {
+    return "usage:\n"
+           "  filterhost info PLUGIN\n"
+           "  filterhost run PLUGIN --size WxH [--filter NAME] [--config \"Config(...)\"]\n"
+           "                 [--no-mmx] [--pitch-pad BYTES] [--frames N] IN OUT\n"
+           "  filterhost bench PLUGIN --size WxH [--frames N] [same options as run]\n"
+           "  filterhost gen --size WxH [--frames N] [--seed S] OUT\n"
+           "Frames are raw 32-bit BGRA, top row first; '-' is standard input or output;\n"
+           "a .bmp file holds one frame (its size is read from the file).\n";
+}
+
+Options parse_options(int argc, char** argv) {
+    Options options;
+    if (argc < 2) throw UsageError("no command given");
+    options.command = argv[1];
+    if (options.command != "info" && options.command != "run" && options.command != "bench" &&
+        options.command != "gen")
+        throw UsageError("unknown command \"" + options.command + "\"");
+    int i = 2;
+    if (options.command != "gen") {
+        if (argc < 3) throw UsageError(options.command + " needs a plug-in file");
+        options.plugin = argv[2];
+        i = 3;
+    }
+    for (; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw UsageError(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--size") parse_size(value(), options);
+        else if (arg == "--filter") options.filter = value();
+        else if (arg == "--config") options.config = value();
+        else if (arg == "--no-mmx") options.no_mmx = true;
+        else if (arg == "--pitch-pad") options.pitch_pad = parse_count(arg, value(), 0, 4096);
+        else if (arg == "--frames") options.frames = parse_count(arg, value(), 1, 1000000);
+        else if (arg == "--seed") options.seed = static_cast<unsigned>(parse_count(arg, value(), 0, 2147483647));
+        else if (arg.size() > 1 && arg[0] == '-' && arg != "-") throw UsageError("unknown option " + arg);
+        else options.files.push_back(arg);
+    }
+    size_t wanted = options.command == "run" ? 2 : options.command == "gen" ? 1 : 0;
+    if (options.files.size() != wanted)
+        throw UsageError(options.command + " takes " + std::to_string(wanted) + " file name" +
+                         (wanted == 1 ? "" : "s") + " after its options");
+    if ((options.command == "bench" || options.command == "gen") && !options.has_size)
+        throw UsageError(options.command + " needs --size WxH");
+    return options;
+}
+
+} // namespace fh

@@ -1,0 +1,32 @@
+// The command line of filterhost.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fh {
+
+// Bad words on the command line: the program prints the message and the usage, exit 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::string command; // info, run, bench, gen
+    std::string plugin;
+    std::string filter;
+    std::string config;
+    bool has_size = false;
+    int w = 0, h = 0;
+    bool no_mmx = false;
+    int pitch_pad = 0;
+    int frames = -1; // -1: not given
+    unsigned seed = 1;
+    std::vector<std::string> files;
+};
+
+Options parse_options(int argc, char** argv);
+const char* usage_text();
+
+} // namespace fh

@@ -1,0 +1,88 @@
+// One filter instance as the host creates and runs it: a zero-filled instance record, the
+// activation with its source and destination frames, and the callbacks in the host's order.
+#pragma once
+
+#include "plugin_module.h"
+#include "recording_preview.h"
+#include "vdf.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fh {
+
+// Frames the host accepts: both sides at least 1 and at most this, and pitch × height within
+// the 32-bit size field of the frame record.
+constexpr int kMaxFrameSide = 65536;
+
+class FilterInstance {
+  public:
+    // Allocates the record and calls initProc (when the filter has one). A non-zero result is
+    // kept in init_result(): the host program would not create such an instance.
+    FilterInstance(const PluginModule& module, const std::string& filter_name = {});
+    ~FilterInstance();
+    FilterInstance(const FilterInstance&) = delete;
+    FilterInstance& operator=(const FilterInstance&) = delete;
+
+    int init_result() const { return init_result_; }
+    const FilterDefinition& definition() const { return *definition_; }
+    FilterActivation& activation() { return fa_; }
+    template <class Record> Record* record() { return reinterpret_cast<Record*>(record_.data()); }
+    std::uint8_t* record_bytes() { return record_.data(); }
+    RecordingPreview& preview() { return preview_; }
+    void set_mmx_enabled(bool enabled) { mmx_enabled_ = enabled; }
+
+    // stringProc's text; std::nullopt when the filter has none. A plug-in that writes beyond the
+    // host's 80 bytes makes this throw.
+    std::optional<std::string> list_text();
+    // fssProc's text (with a buffer of buflen bytes); std::nullopt when the filter has none or
+    // it returns false.
+    std::optional<std::string> script_line(int buflen = 256);
+    // Calls the script function the line names; throws HostError when the filter has no such
+    // function or the line has the wrong number of arguments.
+    void apply_script(const std::string& line);
+    // configProc with the given parent window; throws when the filter has no dialog.
+    int configure(HWND parent);
+
+    // Lays out frames of w × h with `pitch_pad` bytes after each row, runs paramProc and then
+    // startProc. Returns startProc's result (0 = ready); frames exist only after a 0.
+    int start(int w, int h, int pitch_pad = 0);
+    bool started() const { return started_; }
+    int run();  // runProc on the current frames; its result
+    int end();  // endProc (also done by the destructor while a run is open)
+
+    const VFBitmap& src() const { return src_; }
+    const VFBitmap& dst() const { return dst_; }
+    bool separate_buffers() const { return separate_; }
+    // The source frame from w × h BGRA pixels, top row first (row padding keeps its bytes).
+    void load_source(const std::uint8_t* pixels);
+    // The destination frame as BGRA pixels, top row first (dst().w × dst().h × 4 bytes).
+    void read_destination(std::uint8_t* pixels) const;
+    std::vector<std::uint8_t> read_destination() const;
+    // The whole buffers, padding included, in memory order (bottom row first).
+    std::vector<std::uint8_t>& source_buffer() { return src_buffer_; }
+    std::vector<std::uint8_t>& destination_buffer() { return separate_ ? dst_buffer_ : src_buffer_; }
+
+  private:
+    void before_call();
+    void after_call(const char* callback);
+
+    const PluginModule& module_;
+    FilterDefinition* definition_;
+    std::vector<std::uint8_t> record_;
+    RecordingPreview preview_;
+    VFBitmap src_{};
+    VFBitmap dst_{};
+    VFBitmap last_{};
+    FilterActivation fa_{};
+    std::vector<std::uint8_t> src_buffer_;
+    std::vector<std::uint8_t> dst_buffer_;
+    bool separate_ = false;
+    bool started_ = false;
+    bool mmx_enabled_ = true;
+    int init_result_ = 0;
+};
+
+} // namespace fh

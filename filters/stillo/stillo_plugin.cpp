@@ -1,0 +1,84 @@
+// The dynamic noise reduction plug-in: its definition and callbacks.
+#include "allocate.h"
+#include "plugin_util.h"
+#include "stillo_algorithm.h"
+#include "stillo_record.h"
+#include "vdf.h"
+#include "vdf_module.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+StilloRecord* record_of(const FilterActivation* fa) { return vdf::instance<StilloRecord>(fa); }
+
+int VDF_CDECL stillo_init(FilterActivation* fa, const FilterFunctions*) {
+    record_of(fa)->threshold = kStilloDefaultThreshold;
+    return 0;
+}
+
+int VDF_CDECL stillo_start(FilterActivation* fa, const FilterFunctions*) {
+    StilloRecord* r = record_of(fa);
+    const VFBitmap& src = *fa->src;
+    std::free(r->reference);
+    r->reference = nullptr;
+    // The size is kept in 32 bits: a frame that does not fit cannot be filtered.
+    long long size = static_cast<long long>(src.pitch) * src.h;
+    if (size <= 0 || size > INT32_MAX) return 1;
+    r->reference_size = static_cast<std::int32_t>(size);
+    r->reference = static_cast<std::uint8_t*>(vdf::allocate(static_cast<size_t>(size)));
+    if (!r->reference) return 1;
+    std::memset(r->reference, 0, static_cast<size_t>(size));
+    return 0;
+}
+
+int VDF_CDECL stillo_run(const FilterActivation* fa, const FilterFunctions*) {
+    StilloRecord* r = record_of(fa);
+    if (r->threshold == 0 || !r->reference) return 0;
+    // The frame is one flat run of bytes, padding and fourth bytes included. A frame smaller
+    // than the one the run started with is filtered only as far as it reaches.
+    long long frame = static_cast<long long>(fa->src->pitch) * fa->src->h;
+    size_t count = static_cast<size_t>(frame < r->reference_size ? frame : r->reference_size);
+    auto* src = reinterpret_cast<const std::uint8_t*>(fa->src->data);
+    auto* dst = reinterpret_cast<std::uint8_t*>(fa->dst->data);
+    stillo::filter_bytes(dst, r->reference, src, count, r->threshold);
+    return 0;
+}
+
+int VDF_CDECL stillo_end(FilterActivation* fa, const FilterFunctions*) {
+    StilloRecord* r = record_of(fa);
+    std::free(r->reference);
+    r->reference = nullptr;
+    return 0;
+}
+
+void VDF_CDECL stillo_string(const FilterActivation* fa, const FilterFunctions*, char* buf) {
+    vdf::format_list_text(buf, " (%d)", record_of(fa)->threshold);
+}
+
+#ifdef _WIN32
+int VDF_CDECL stillo_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
+    return stillo_config_dialog(fa, parent);
+}
+#else
+// Linux builds have no dialogs: the threshold keeps its default there.
+constexpr FilterConfigProc stillo_config = nullptr;
+#endif
+
+FilterDefinition stillo_definition = {
+    nullptr, nullptr, nullptr,
+    "dynamic noise reduction",
+    "Reduces noise in the image without blurring.",
+    "Perrick",
+    nullptr,
+    sizeof(StilloRecord),
+    stillo_init, nullptr, stillo_run, nullptr, stillo_config, stillo_string, stillo_start,
+    stillo_end, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr,
+};
+
+} // namespace
+
+VDF_DEFINE_MODULE(stillo_definition, kFilterDefinitionShortSize, 4, 4)

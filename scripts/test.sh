@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every preset and runs every test: native, sanitize, and the
+# win64 build under Wine (with Xvfb for the windows); the win32 build is compiled only, since
+# 32-bit Windows programs cannot run on these machines.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh native sanitize win64 win32
+status=0
+for preset in native sanitize; do
+    echo "== test $preset"
+    ctest --preset "$preset" || status=1
+done
+echo "== test win64 (Wine, Xvfb)"
+prefix="$PWD/build/win64/wineprefix"
+cmake/wine-prefix.sh "$prefix"
+# One Wine server for the whole run, started inside the virtual display and ended with it.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    export WINEPREFIX="$1" WINEDEBUG=-all
+    wineserver -p
+    wine cmd /c exit >/dev/null 2>&1   # bring up the desktop once, before tests start in parallel
+    ctest --preset win64; code=$?
+    wineserver -k
+    exit $code' _ "$prefix" || status=1
+if [ "$status" -eq 0 ]; then echo "all tests passed"; else echo "some tests failed"; fi
+exit "$status"
