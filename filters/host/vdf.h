@@ -202,8 +202,8 @@ static_assert(kFilterDefinitionShortSize == 72, "short filter definition is 72 b
 static_assert(kFilterDefinitionLongSize == 88, "long filter definition is 88 bytes on x86");
 static_assert(sizeof(VFBitmap) == 48, "VFBitmap layout on x86");
 static_assert(offsetof(VFBitmap, pitch) == 24 && offsetof(VFBitmap, hdc) == 44, "VFBitmap on x86");
-static_assert(sizeof(FilterActivation) == 44, "FilterActivation layout on x86");
-static_assert(offsetof(FilterActivation, ifp) == 40, "FilterActivation layout on x86");
+static_assert(sizeof(FilterActivation) == 48, "FilterActivation layout on x86");
+static_assert(offsetof(FilterActivation, ifp) == 44, "FilterActivation layout on x86");
 static_assert(sizeof(FilterFunctions) == 36, "FilterFunctions layout on x86");
 static_assert(sizeof(FilterModule) == 20, "FilterModule layout on x86");
 static_assert(sizeof(CScriptValue) == 16 && offsetof(CScriptValue, u) == 8, "CScriptValue on x86");
