@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -15,7 +16,47 @@
 
 namespace fh {
 
+namespace {
+
+double median_of(std::vector<double>& times) {
+    std::sort(times.begin(), times.end());
+    size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
+
+void print_figures(std::vector<double>& times) {
+    double median = median_of(times);
+    std::printf("ms per frame: median %.3f, min %.3f, max %.3f\n", median, times.front(), times.back());
+    std::printf("median_ms=%.4f fps=%.1f\n", median, median > 0 ? 1000.0 / median : 0.0);
+}
+
+// The floor the filters are measured against: one plain copy of a whole frame buffer.
+int bench_copy(const Options& options) {
+    const int frames = options.frames > 0 ? options.frames : 100;
+    size_t bytes = (4 * static_cast<size_t>(options.w) + static_cast<size_t>(options.pitch_pad)) *
+                   static_cast<size_t>(options.h);
+    std::vector<std::uint8_t> src = generate_frame(options.w, options.h, 0, options.seed);
+    src.resize(bytes);
+    std::vector<std::uint8_t> dst(bytes);
+    std::vector<double> times;
+    for (int i = 0; i < frames + 2; ++i) {
+        src[static_cast<size_t>(i) % bytes] ^= 1;
+        auto begin = std::chrono::steady_clock::now();
+        std::memcpy(dst.data(), src.data(), bytes);
+        auto finish = std::chrono::steady_clock::now();
+        if (i >= 2) times.push_back(std::chrono::duration<double, std::milli>(finish - begin).count());
+    }
+    volatile std::uint8_t sink = dst[bytes / 2];
+    (void)sink;
+    std::printf("plain frame copy %dx%d, %d frames\n", options.w, options.h, frames);
+    print_figures(times);
+    return 0;
+}
+
+} // namespace
+
 int command_bench(const Options& options) {
+    if (options.copy) return bench_copy(options);
     PluginModule module(options.plugin);
     auto instance = prepare_instance(module, options, options.w, options.h);
     const int frames = options.frames > 0 ? options.frames : 100;
@@ -36,14 +77,10 @@ int command_bench(const Options& options) {
         if (i >= warm_up) times.push_back(std::chrono::duration<double, std::milli>(finish - begin).count());
     }
     instance->end();
-    std::sort(times.begin(), times.end());
-    size_t n = times.size();
-    double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
     const FilterDefinition& d = instance->definition();
     std::printf("%s \"%s\" %dx%d, %d frames, runProc only\n", options.plugin.c_str(),
                 d.name ? d.name : "", options.w, options.h, frames);
-    std::printf("ms per frame: median %.3f, min %.3f, max %.3f\n", median, times.front(), times.back());
-    std::printf("median_ms=%.4f fps=%.1f\n", median, median > 0 ? 1000.0 / median : 0.0);
+    print_figures(times);
     return 0;
 }
 

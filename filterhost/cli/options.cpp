@@ -34,6 +34,7 @@ const char* usage_text() {
            "  filterhost run PLUGIN --size WxH [--filter NAME] [--config \"Config(...)\"]\n"
            "                 [--no-mmx] [--pitch-pad BYTES] [--frames N] IN OUT\n"
            "  filterhost bench PLUGIN --size WxH [--frames N] [same options as run]\n"
+           "  filterhost bench --copy --size WxH [--frames N] [--pitch-pad BYTES]\n"
            "  filterhost gen --size WxH [--frames N] [--seed S] OUT\n"
            "Frames are raw 32-bit BGRA, top row first; '-' is standard input or output;\n"
            "a .bmp file holds one frame (its size is read from the file).\n";
@@ -47,7 +48,8 @@ Options parse_options(int argc, char** argv) {
         options.command != "gen")
         throw UsageError("unknown command \"" + options.command + "\"");
     int i = 2;
-    if (options.command != "gen") {
+    bool copy_bench = options.command == "bench" && argc > 2 && std::string(argv[2]) == "--copy";
+    if (options.command != "gen" && !copy_bench) {
         if (argc < 3) throw UsageError(options.command + " needs a plug-in file");
         options.plugin = argv[2];
         i = 3;
@@ -62,6 +64,7 @@ Options parse_options(int argc, char** argv) {
         else if (arg == "--filter") options.filter = value();
         else if (arg == "--config") options.config = value();
         else if (arg == "--no-mmx") options.no_mmx = true;
+        else if (arg == "--copy" && copy_bench) options.copy = true;
         else if (arg == "--pitch-pad") options.pitch_pad = parse_count(arg, value(), 0, 4096);
         else if (arg == "--frames") options.frames = parse_count(arg, value(), 1, 1000000);
         else if (arg == "--seed") options.seed = static_cast<unsigned>(parse_count(arg, value(), 0, 2147483647));

@@ -13,8 +13,13 @@ namespace stillo {
 void filter_bytes_plain(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* src,
                         std::size_t count, int threshold);
 
-// The same bytes as filter_bytes_plain, sixteen at a time where the processor allows.
+// The same bytes as filter_bytes_plain, 32 or 16 at a time where the processor allows.
 void filter_bytes(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* src,
                   std::size_t count, int threshold);
+
+// The 16-byte kernel alone (threshold 1..255): filters the longest whole number of 16-byte
+// blocks and returns its length (0 where SSE2 is not available). Exposed for the tests.
+std::size_t filter_bytes_sse2(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* src,
+                              std::size_t count, int threshold);
 
 } // namespace stillo

@@ -53,6 +53,19 @@ TEST(StilloStep, FastPathMatchesPlainOnEveryPair) {
         stillo::filter_bytes(out_fast.data(), ref_fast.data(), input.data(), 65536, threshold);
         ASSERT_EQ(out_plain, out_fast) << "threshold " << threshold;
         ASSERT_EQ(ref_plain, ref_fast) << "threshold " << threshold;
+        if (threshold < 1 || threshold > 255) continue;
+        // The 16-byte kernel on its own, which machines without AVX2 use for whole frames.
+        auto ref_sse2 = reference;
+        std::vector<std::uint8_t> out_sse2(65536);
+        std::size_t done =
+            stillo::filter_bytes_sse2(out_sse2.data(), ref_sse2.data(), input.data(), 65536, threshold);
+#if defined(__SSE2__)
+        ASSERT_EQ(done, 65536u);
+#endif
+        stillo::filter_bytes_plain(out_sse2.data() + done, ref_sse2.data() + done, input.data() + done,
+                                   65536 - done, threshold);
+        ASSERT_EQ(out_plain, out_sse2) << "threshold " << threshold;
+        ASSERT_EQ(ref_plain, ref_sse2) << "threshold " << threshold;
     }
 }
 

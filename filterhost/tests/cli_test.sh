@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# filterhost through its process boundary: every bad input gets one line on standard error, a
+# non-zero exit and no output file; good runs give whole frames.
+set -u
+host=$1 bin=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+# expect_error CODE TEXT ARGS...: exit CODE, TEXT in the error line (the last on stderr; a run
+# that fails mid-stream has already said its output size), no output left.
+expect_error() {
+    local code=$1 text=$2
+    shift 2
+    rm -f "$work/out.raw" "$work/out.raw.part"
+    "$host" "$@" 2>"$work/err" >"$work/stdout"
+    local got=$?
+    local first
+    first=$(grep '^filterhost: ' "$work/err" | tail -n 1)
+    if [ "$got" -ne "$code" ]; then fail "$* -> exit $got, wanted $code ($first)"
+    elif [[ "$first" != *"$text"* ]]; then fail "$* -> '$first', wanted '$text'"
+    elif [ -e "$work/out.raw" ] || [ -e "$work/out.raw.part" ]; then fail "$* left an output file"
+    else passed=$((passed + 1)); fi
+}
+
+fixture=$bin/HostFixture.vdf
+"$host" gen --size 4x3 --frames 2 "$work/in.raw" || fail "gen"
+head -c 17 "$work/in.raw" >"$work/short.raw"
+echo "not a plug-in" >"$work/text.vdf"
+
+expect_error 2 "no command given"
+expect_error 2 "unknown command" frobnicate
+expect_error 2 "unknown option" run "$fixture" --size 4x3 --fast "$work/in.raw" "$work/out.raw"
+expect_error 2 "--size width" run "$fixture" --size 0x3 "$work/in.raw" "$work/out.raw"
+expect_error 2 "--size height" run "$fixture" --size 4x99999999 "$work/in.raw" "$work/out.raw"
+expect_error 2 "--size takes" run "$fixture" --size 4 "$work/in.raw" "$work/out.raw"
+expect_error 2 "takes 2 file names" run "$fixture" --size 4x3 "$work/in.raw"
+expect_error 1 "cannot load plug-in" run "$work/missing.vdf" --size 4x3 "$work/in.raw" "$work/out.raw"
+expect_error 1 "cannot load plug-in" run "$work/text.vdf" --size 4x3 "$work/in.raw" "$work/out.raw"
+expect_error 1 "is not a filter plug-in" run "$bin/NoExports.vdf" --size 4x3 "$work/in.raw" "$work/out.raw"
+expect_error 1 "no filter named" run "$fixture" --filter nope --size 4x3 "$work/in.raw" "$work/out.raw"
+expect_error 1 "not a whole number" run "$fixture" --size 4x3 "$work/short.raw" "$work/out.raw"
+expect_error 1 "ends inside a frame" run "$fixture" --size 4x3 - "$work/out.raw" <"$work/short.raw"
+expect_error 1 "cannot read script line" run "$fixture" --size 4x3 --config "Config(1," "$work/in.raw" "$work/out.raw"
+expect_error 1 "takes 3 integer arguments" run "$fixture" --size 4x3 --config "Config(1)" "$work/in.raw" "$work/out.raw"
+expect_error 1 "no script function" run "$fixture" --filter "host fixture two" --size 4x3 --config "Config(1, 2, 3)" "$work/in.raw" "$work/out.raw"
+expect_error 1 "startProc returned 1" run "$fixture" --size 4x3 --config "Config(0, 0, 1)" "$work/in.raw" "$work/out.raw"
+expect_error 1 "cannot read" run "$fixture" --size 4x3 "$work/nothing.raw" "$work/out.raw"
+cp "$work/text.vdf" "$work/text.bmp"
+expect_error 1 "not an uncompressed" run "$fixture" "$work/text.bmp" "$work/out.raw"
+expect_error 1 "holds one frame" run "$fixture" --size 4x3 "$work/in.raw" "$work/out.bmp"
+
+# Good runs: a file, a pipe and a .bmp image give the same frames.
+if "$host" run "$fixture" --size 4x3 --config "Config(0, 1, 0)" "$work/in.raw" "$work/out.raw" 2>"$work/err" \
+    && [ "$(cat "$work/err")" = "output 8x3" ] && [ "$(stat -c %s "$work/out.raw")" -eq $((8 * 3 * 4 * 2)) ]; then
+    passed=$((passed + 1))
+else fail "widening run: $(cat "$work/err")"; fi
+"$host" run "$fixture" --size 4x3 --config "Config(0, 1, 0)" - - <"$work/in.raw" >"$work/pipe.raw" 2>/dev/null
+if cmp -s "$work/out.raw" "$work/pipe.raw"; then passed=$((passed + 1)); else fail "pipe output differs"; fi
+"$host" gen --size 5x2 "$work/one.bmp" && "$host" gen --size 5x2 "$work/one.raw"
+"$host" run "$fixture" "$work/one.bmp" "$work/from_bmp.raw" 2>/dev/null
+"$host" run "$fixture" --size 5x2 "$work/one.raw" "$work/from_raw.raw" 2>/dev/null
+if cmp -s "$work/from_bmp.raw" "$work/from_raw.raw"; then passed=$((passed + 1)); else fail ".bmp input differs from raw"; fi
+"$host" run "$fixture" "$work/one.bmp" "$work/two.bmp" 2>/dev/null
+"$host" run "$fixture" "$work/two.bmp" "$work/three.raw" 2>/dev/null
+"$host" run "$fixture" --size 5x2 --config "Config(2, 0, 0)" "$work/one.raw" "$work/plus2.raw" 2>/dev/null
+if cmp -s "$work/three.raw" "$work/plus2.raw"; then passed=$((passed + 1)); else fail ".bmp output round trip"; fi
+last=$("$host" bench "$fixture" --size 16x8 --frames 5 | tail -n 1)
+if [[ "$last" =~ ^median_ms=[0-9]+\.[0-9]+\ fps=[0-9]+\.[0-9]+$ ]]; then passed=$((passed + 1)); else fail "bench last line: $last"; fi
+if "$host" info "$fixture" | grep -q 'script line: Config(1, 0, 0)'; then passed=$((passed + 1)); else fail "info"; fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

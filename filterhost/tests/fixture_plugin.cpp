@@ -1,0 +1,116 @@
+// A small plug-in for testing the filter host itself: two filters in one module, a script call,
+// a paramProc that widens the frame into a separate buffer, and a startProc that can refuse.
+#include "plugin_util.h"
+#include "vdf.h"
+#include "vdf_module.h"
+
+#include <cstdint>
+
+namespace {
+
+struct FixtureRecord {
+    std::int32_t add;          // added to every byte of the picture
+    std::int32_t widen;        // non-zero: output twice as wide, right half inverted
+    std::int32_t refuse_start; // startProc's result
+};
+
+FixtureRecord* record_of(const FilterActivation* fa) { return vdf::instance<FixtureRecord>(fa); }
+
+int VDF_CDECL fixture_init(FilterActivation* fa, const FilterFunctions*) {
+    record_of(fa)->add = 1;
+    return 0;
+}
+
+std::int32_t VDF_CDECL fixture_param(FilterActivation* fa, const FilterFunctions*) {
+    if (!record_of(fa)->widen) return 0;
+    fa->dst->w = fa->src->w * 2;
+    fa->dst->pitch = 4 * static_cast<std::ptrdiff_t>(fa->dst->w);
+    return 1;
+}
+
+int VDF_CDECL fixture_start(FilterActivation* fa, const FilterFunctions*) {
+    return record_of(fa)->refuse_start;
+}
+
+int VDF_CDECL fixture_run(const FilterActivation* fa, const FilterFunctions*) {
+    const FixtureRecord* r = record_of(fa);
+    const VFBitmap& src = *fa->src;
+    const VFBitmap& dst = *fa->dst;
+    for (int y = 0; y < src.h; ++y) {
+        const std::uint8_t* in = vdf::row(src, y);
+        std::uint8_t* out = vdf::row(dst, y);
+        for (int i = 0; i < 4 * src.w; ++i) {
+            std::uint8_t v = in[i];
+            out[i] = static_cast<std::uint8_t>(v + r->add);
+            if (r->widen) out[4 * src.w + i] = static_cast<std::uint8_t>(255 - v);
+        }
+    }
+    return 0;
+}
+
+void VDF_CDECL fixture_string(const FilterActivation* fa, const FilterFunctions*, char* buf) {
+    vdf::format_list_text(buf, " (add %d)", record_of(fa)->add);
+}
+
+bool VDF_CDECL fixture_fss(FilterActivation* fa, const FilterFunctions*, char* buf, int buflen) {
+    const FixtureRecord* r = record_of(fa);
+    return vdf::write_config_line(buf, buflen, {r->add, r->widen, r->refuse_start});
+}
+
+void VDF_CDECL fixture_config(IScriptInterpreter*, void* lpVoid, CScriptValue* argv, int argc) {
+    FixtureRecord* r = record_of(static_cast<FilterActivation*>(lpVoid));
+    r->add = vdf::script_int(argv, argc, 0);
+    r->widen = vdf::script_int(argv, argc, 1);
+    r->refuse_start = vdf::script_int(argv, argc, 2);
+}
+
+ScriptFunctionDef fixture_functions[] = {
+    {fixture_config, "Config", "0iii"},
+    {nullptr, nullptr, nullptr},
+};
+CScriptObject fixture_script = {nullptr, fixture_functions, nullptr};
+
+FilterDefinition fixture_definition = {
+    nullptr, nullptr, nullptr, "host fixture", "Adds a constant to every byte.", "test", nullptr,
+    sizeof(FixtureRecord), fixture_init, nullptr, fixture_run, fixture_param, nullptr,
+    fixture_string, fixture_start, nullptr, &fixture_script, fixture_fss,
+    nullptr, nullptr, nullptr, nullptr,
+};
+
+// A second filter with nothing but runProc: it blackens the frame in place.
+int VDF_CDECL blacken_run(const FilterActivation* fa, const FilterFunctions*) {
+    for (int y = 0; y < fa->src->h; ++y) {
+        std::uint8_t* row = vdf::row(*fa->src, y);
+        for (int i = 0; i < 4 * fa->src->w; ++i) row[i] = 0;
+    }
+    return 0;
+}
+
+FilterDefinition blacken_definition = {
+    nullptr, nullptr, nullptr, "host fixture two", "Blackens the frame.", "test", nullptr, 0,
+    nullptr, nullptr, blacken_run, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr,
+};
+
+FilterDefinition* registered[2] = {};
+
+} // namespace
+
+extern "C" VDF_EXPORT int VDF_CDECL VirtualdubFilterModuleInit2(FilterModule* fm,
+                                                                const FilterFunctions* ff,
+                                                                int& vdfd_ver, int& vdfd_compat) {
+    registered[0] = ff->addFilter(fm, &fixture_definition, kFilterDefinitionLongSize);
+    registered[1] = ff->addFilter(fm, &blacken_definition, kFilterDefinitionShortSize);
+    if (!registered[0] || !registered[1]) return 1;
+    vdfd_ver = 8;
+    vdfd_compat = 4;
+    return 0;
+}
+
+extern "C" VDF_EXPORT void VDF_CDECL VirtualdubFilterModuleDeinit(FilterModule*,
+                                                                  const FilterFunctions* ff) {
+    for (FilterDefinition*& fd : registered) {
+        if (fd) ff->removeFilter(fd);
+        fd = nullptr;
+    }
+}
