@@ -56,6 +56,24 @@ function(toolkit_test name)
     endif()
 endfunction()
 
+# toolkit_version_resource(TARGET FILE_NAME DESCRIPTION [APP]): gives a Windows binary its
+# version resource (a no-op elsewhere).
+function(toolkit_version_resource target file_name description)
+    if(NOT WIN32)
+        return()
+    endif()
+    set(VERSION_FILE_NAME ${file_name})
+    set(VERSION_DESCRIPTION ${description})
+    if(ARGN STREQUAL "APP")
+        set(VERSION_FILE_TYPE VFT_APP)
+    else()
+        set(VERSION_FILE_TYPE VFT_DLL)
+    endif()
+    set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+    target_sources(${target} PRIVATE ${rc})
+endfunction()
+
 # add_vdf_plugin(TARGET DELIVERABLE SOURCES... [WIN_SOURCES ...]): one plug-in library named
 # exactly <DELIVERABLE>.vdf that exports the two module functions under their plain names
 # (and, in 32-bit builds, also with the leading underscore older hosts look up).
@@ -75,6 +93,7 @@ function(add_vdf_plugin target deliverable)
                                                CXX_VISIBILITY_PRESET hidden
                                                VISIBILITY_INLINES_HIDDEN ON)
     target_link_libraries(${target} PRIVATE vdf_host)
+    toolkit_version_resource(${target} ${deliverable}.vdf "${deliverable} filter plug-in")
     if(WIN32)
         target_link_libraries(${target} PRIVATE comctl32 user32 gdi32 shell32 advapi32)
         target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
