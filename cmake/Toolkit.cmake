@@ -1,6 +1,7 @@
 # Compiler settings shared by every target, and the helpers the sub-projects use.
 
 option(TOOLKIT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(TOOLKIT_FUZZ "Build for libFuzzer (clang) with AddressSanitizer and UBSan" OFF)
 
 # Exact floating point in every build: no contraction, no fast-math, SSE2 (never x87) on x86.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
@@ -20,6 +21,12 @@ if(WIN32)
     enable_language(RC)
 else()
     set(TOOLKIT_WINDOWS OFF)
+endif()
+
+if(TOOLKIT_FUZZ)
+    add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
 endif()
 
 if(TOOLKIT_SANITIZE)
@@ -78,7 +85,7 @@ endfunction()
 # exactly <DELIVERABLE>.vdf that exports the two module functions under their plain names
 # (and, in 32-bit builds, also with the leading underscore older hosts look up).
 function(add_vdf_plugin target deliverable)
-    cmake_parse_arguments(P "" "" "SOURCES;WIN_SOURCES" ${ARGN})
+    cmake_parse_arguments(P "FIXTURE" "" "SOURCES;WIN_SOURCES" ${ARGN})
     set(srcs ${P_SOURCES} ${P_UNPARSED_ARGUMENTS})
     if(WIN32)
         list(APPEND srcs ${P_WIN_SOURCES})
@@ -94,6 +101,9 @@ function(add_vdf_plugin target deliverable)
                                                VISIBILITY_INLINES_HIDDEN ON)
     target_link_libraries(${target} PRIVATE vdf_host)
     toolkit_version_resource(${target} ${deliverable}.vdf "${deliverable} filter plug-in")
+    if(NOT P_FIXTURE)
+        set_property(GLOBAL APPEND PROPERTY TOOLKIT_PLUGINS ${target})
+    endif()
     if(WIN32)
         target_link_libraries(${target} PRIVATE comctl32 user32 gdi32 shell32 advapi32)
         target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)

@@ -34,7 +34,7 @@ bool valid_layout(const VFBitmap& bm) {
 } // namespace
 
 FilterInstance::FilterInstance(const PluginModule& module, const std::string& filter_name)
-    : module_(module), definition_(module.filter(filter_name).definition) {
+    : definition_(module.filter(filter_name).definition) {
     if (definition_->inst_data_size < 0 || definition_->inst_data_size > (1 << 24))
         throw HostError("filter has an impossible instance size");
     // At least one byte, and a multiple of 16 so the record is as aligned as the host's.

@@ -19,7 +19,7 @@ constexpr int kMaxFrameSide = 65536;
 
 class FilterInstance {
   public:
-    // Allocates the record and calls initProc (when the filter has one). A non-zero result is
+    // The module must outlive the instance. Allocates the record and calls initProc (when the filter has one). A non-zero result is
     // kept in init_result(): the host program would not create such an instance.
     FilterInstance(const PluginModule& module, const std::string& filter_name = {});
     ~FilterInstance();
@@ -69,7 +69,6 @@ class FilterInstance {
     void before_call();
     void after_call(const char* callback);
 
-    const PluginModule& module_;
     FilterDefinition* definition_;
     std::vector<std::uint8_t> record_;
     RecordingPreview preview_;

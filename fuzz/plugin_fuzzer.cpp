@@ -1,0 +1,87 @@
+// Drives every plug-in through the filter host library with fuzzer-chosen frame sizes (1x1 to a
+// few hundred), pitch padding, MMX switch, script arguments over the whole integer range, and
+// several frames per run. Any out-of-bounds access or undefined behaviour is a finding.
+#include "filter_instance.h"
+#include "host_error.h"
+#include "plugin_module.h"
+#include "script_call.h"
+#include "test_files.h"
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Input {
+  public:
+    Input(const std::uint8_t* data, size_t size) : data_(data), size_(size) {}
+    std::uint32_t u32() {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = (v << 8) | byte();
+        return v;
+    }
+    std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    int range(int low, int high) { return low + static_cast<int>(u32() % static_cast<std::uint32_t>(high - low + 1)); }
+    // Fills a frame from what is left of the input, repeating it.
+    void fill(std::vector<std::uint8_t>& bytes) {
+        for (auto& b : bytes) b = size_ ? data_[(pos_++) % size_] : 0;
+    }
+
+  private:
+    const std::uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+std::vector<std::unique_ptr<fh::PluginModule>>& modules() {
+    static std::vector<std::unique_ptr<fh::PluginModule>> loaded = [] {
+        std::vector<std::unique_ptr<fh::PluginModule>> list;
+        for (const auto& entry : std::filesystem::directory_iterator(testing_support::executable_dir())) {
+            std::string name = entry.path().filename().string();
+            if (entry.path().extension() != ".vdf" || name == "NoExports.vdf") continue;
+            list.push_back(std::make_unique<fh::PluginModule>(entry.path().string()));
+        }
+        return list;
+    }();
+    return loaded;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+    auto& list = modules();
+    if (list.empty()) return 0;
+    Input in(data, size);
+    const fh::PluginModule& module = *list[in.byte() % list.size()];
+    const auto& filters = module.filters();
+    const FilterDefinition& def = *filters[in.byte() % filters.size()].definition;
+    try {
+        fh::FilterInstance instance(module, def.name ? def.name : "");
+        if (instance.init_result() != 0) return 0;
+        if (def.script_obj && def.script_obj->func_list && def.script_obj->func_list->arg_list) {
+            const ScriptFunctionDef& f = *def.script_obj->func_list;
+            std::string line = std::string(f.name) + "(";
+            for (size_t i = 1; i < std::strlen(f.arg_list); ++i)
+                line += (i > 1 ? ", " : "") + std::to_string(static_cast<std::int32_t>(in.u32()));
+            if (in.byte() & 1) instance.apply_script(line + ")");
+        }
+        instance.set_mmx_enabled(in.byte() & 1);
+        instance.list_text();
+        instance.script_line(1 + in.byte());
+        int w = in.range(1, 300), h = in.range(1, 300), pad = in.range(0, 64);
+        if (instance.start(w, h, pad) != 0) return 0;
+        int frames = in.range(1, 4);
+        for (int f = 0; f < frames; ++f) {
+            in.fill(instance.source_buffer());
+            instance.run();
+        }
+        instance.end();
+    } catch (const fh::HostError&) {
+        // A refusal the host reports (e.g. an output size it cannot make) is no finding.
+    }
+    return 0;
+}
