@@ -21,14 +21,18 @@ class Input {
     Input(const std::uint8_t* data, size_t size) : data_(data), size_(size) {}
     std::uint32_t u32() {
         std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = (v << 8) | byte();
+        for (int i = 0; i < 4; ++i)
+            v = (v << 8) | byte();
         return v;
     }
     std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    int range(int low, int high) { return low + static_cast<int>(u32() % static_cast<std::uint32_t>(high - low + 1)); }
+    int range(int low, int high) {
+        return low + static_cast<int>(u32() % static_cast<std::uint32_t>(high - low + 1));
+    }
     // Fills a frame from what is left of the input, repeating it.
     void fill(std::vector<std::uint8_t>& bytes) {
-        for (auto& b : bytes) b = size_ ? data_[(pos_++) % size_] : 0;
+        for (auto& b : bytes)
+            b = size_ ? data_[(pos_++) % size_] : 0;
     }
 
   private:
@@ -40,7 +44,8 @@ class Input {
 std::vector<std::unique_ptr<fh::PluginModule>>& modules() {
     static std::vector<std::unique_ptr<fh::PluginModule>> loaded = [] {
         std::vector<std::unique_ptr<fh::PluginModule>> list;
-        for (const auto& entry : std::filesystem::directory_iterator(testing_support::executable_dir())) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(testing_support::executable_dir())) {
             std::string name = entry.path().filename().string();
             if (entry.path().extension() != ".vdf" || name == "NoExports.vdf") continue;
             list.push_back(std::make_unique<fh::PluginModule>(entry.path().string()));

@@ -58,13 +58,17 @@ int drive_modal_dialog(const std::wstring& caption, const std::function<int()>& 
     return result;
 }
 
-void click(HWND dlg, int id) { SendMessageW(GetDlgItem(dlg, id), BM_CLICK, 0, 0); }
+void click(HWND dlg, int id) {
+    SendMessageW(GetDlgItem(dlg, id), BM_CLICK, 0, 0);
+}
 
 void move_trackbar(HWND dlg, int id, int position, UINT scroll_message) {
     HWND bar = GetDlgItem(dlg, id);
     SendMessageW(bar, TBM_SETPOS, TRUE, position);
-    SendMessageW(dlg, scroll_message, MAKEWPARAM(TB_THUMBTRACK, position), reinterpret_cast<LPARAM>(bar));
-    SendMessageW(dlg, scroll_message, MAKEWPARAM(TB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(bar));
+    SendMessageW(dlg, scroll_message, MAKEWPARAM(TB_THUMBTRACK, position),
+                 reinterpret_cast<LPARAM>(bar));
+    SendMessageW(dlg, scroll_message, MAKEWPARAM(TB_THUMBPOSITION, position),
+                 reinterpret_cast<LPARAM>(bar));
     SendMessageW(dlg, scroll_message, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(bar));
 }
 

@@ -25,7 +25,9 @@ std::string executable_dir() {
 #endif
 }
 
-std::string plugin_path(const std::string& file_name) { return executable_dir() + "/" + file_name; }
+std::string plugin_path(const std::string& file_name) {
+    return executable_dir() + "/" + file_name;
+}
 
 std::string artifact_dir() {
     std::string dir = executable_dir() + "/../artifacts";
@@ -48,8 +50,10 @@ void set_environment(const char* name, const char* value) {
     SetEnvironmentVariableA(name, value);
     _putenv_s(name, value ? value : "");
 #else
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
 #endif
 }
 

@@ -26,7 +26,8 @@ double median_of(std::vector<double>& times) {
 
 void print_figures(std::vector<double>& times) {
     double median = median_of(times);
-    std::printf("ms per frame: median %.3f, min %.3f, max %.3f\n", median, times.front(), times.back());
+    std::printf("ms per frame: median %.3f, min %.3f, max %.3f\n", median, times.front(),
+                times.back());
     std::printf("median_ms=%.4f fps=%.1f\n", median, median > 0 ? 1000.0 / median : 0.0);
 }
 
@@ -44,7 +45,8 @@ int bench_copy(const Options& options) {
         auto begin = std::chrono::steady_clock::now();
         std::memcpy(dst.data(), src.data(), bytes);
         auto finish = std::chrono::steady_clock::now();
-        if (i >= 2) times.push_back(std::chrono::duration<double, std::milli>(finish - begin).count());
+        if (i >= 2)
+            times.push_back(std::chrono::duration<double, std::milli>(finish - begin).count());
     }
     volatile std::uint8_t sink = dst[bytes / 2];
     (void)sink;
@@ -62,7 +64,8 @@ int command_bench(const Options& options) {
     const int frames = options.frames > 0 ? options.frames : 100;
     const int distinct = 8; // a short clip of different frames, generated before timing
     std::vector<std::vector<std::uint8_t>> clip;
-    for (int i = 0; i < distinct; ++i) clip.push_back(generate_frame(options.w, options.h, i, options.seed));
+    for (int i = 0; i < distinct; ++i)
+        clip.push_back(generate_frame(options.w, options.h, i, options.seed));
 
     std::vector<double> times;
     const int warm_up = 2;
@@ -72,9 +75,10 @@ int command_bench(const Options& options) {
         int code = instance->run();
         auto finish = std::chrono::steady_clock::now();
         if (code != 0)
-            throw HostError("the filter failed on frame " + std::to_string(i) + " (runProc returned " +
-                            std::to_string(code) + ")");
-        if (i >= warm_up) times.push_back(std::chrono::duration<double, std::milli>(finish - begin).count());
+            throw HostError("the filter failed on frame " + std::to_string(i) +
+                            " (runProc returned " + std::to_string(code) + ")");
+        if (i >= warm_up)
+            times.push_back(std::chrono::duration<double, std::milli>(finish - begin).count());
     }
     instance->end();
     const FilterDefinition& d = instance->definition();
@@ -95,8 +99,10 @@ int command_gen(const Options& options) {
     OutputFile out(out_name);
     for (int i = 0; i < frames; ++i) {
         auto frame = generate_frame(options.w, options.h, i, options.seed);
-        if (bmp) write_bmp(out.stream(), Image{options.w, options.h, frame});
-        else out.write(frame.data(), frame.size());
+        if (bmp)
+            write_bmp(out.stream(), Image{options.w, options.h, frame});
+        else
+            out.write(frame.data(), frame.size());
     }
     out.commit();
     return 0;

@@ -45,8 +45,9 @@ int command_info(const Options& options) {
         std::printf("filter \"%s\"\n", d.name ? d.name : "");
         print_text("description:", d.desc);
         print_text("maker:", d.maker);
-        std::printf("  %-12s %d/%d, definition %d bytes, instance %d bytes\n", "versions:",
-                    module.version(), module.compat(), f.definition_size, d.inst_data_size);
+        std::printf("  %-12s %d/%d, definition %d bytes, instance %d bytes\n",
+                    "versions:", module.version(), module.compat(), f.definition_size,
+                    d.inst_data_size);
         std::printf("  %-12s %s\n", "callbacks:", callbacks(d).c_str());
         if (d.script_obj && d.script_obj->func_list) {
             for (const ScriptFunctionDef* s = d.script_obj->func_list; s->func_ptr || s->name; ++s)

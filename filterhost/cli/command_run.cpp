@@ -102,8 +102,10 @@ int command_run(const Options& options) {
             throw HostError("the filter failed on frame " + std::to_string(count) +
                             " (runProc returned " + std::to_string(code) + ")");
         instance->read_destination(result.data());
-        if (bmp_out) write_bmp(out.stream(), Image{dst.w, dst.h, result});
-        else out.write(result.data(), result.size());
+        if (bmp_out)
+            write_bmp(out.stream(), Image{dst.w, dst.h, result});
+        else
+            out.write(result.data(), result.size());
         ++count;
     }
     if (count == 0) throw HostError("the input holds no frame");

@@ -60,16 +60,26 @@ Options parse_options(int argc, char** argv) {
             if (i + 1 >= argc) throw UsageError(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--size") parse_size(value(), options);
-        else if (arg == "--filter") options.filter = value();
-        else if (arg == "--config") options.config = value();
-        else if (arg == "--no-mmx") options.no_mmx = true;
-        else if (arg == "--copy" && copy_bench) options.copy = true;
-        else if (arg == "--pitch-pad") options.pitch_pad = parse_count(arg, value(), 0, 4096);
-        else if (arg == "--frames") options.frames = parse_count(arg, value(), 1, 1000000);
-        else if (arg == "--seed") options.seed = static_cast<unsigned>(parse_count(arg, value(), 0, 2147483647));
-        else if (arg.size() > 1 && arg[0] == '-' && arg != "-") throw UsageError("unknown option " + arg);
-        else options.files.push_back(arg);
+        if (arg == "--size")
+            parse_size(value(), options);
+        else if (arg == "--filter")
+            options.filter = value();
+        else if (arg == "--config")
+            options.config = value();
+        else if (arg == "--no-mmx")
+            options.no_mmx = true;
+        else if (arg == "--copy" && copy_bench)
+            options.copy = true;
+        else if (arg == "--pitch-pad")
+            options.pitch_pad = parse_count(arg, value(), 0, 4096);
+        else if (arg == "--frames")
+            options.frames = parse_count(arg, value(), 1, 1000000);
+        else if (arg == "--seed")
+            options.seed = static_cast<unsigned>(parse_count(arg, value(), 0, 2147483647));
+        else if (arg.size() > 1 && arg[0] == '-' && arg != "-")
+            throw UsageError("unknown option " + arg);
+        else
+            options.files.push_back(arg);
     }
     size_t wanted = options.command == "run" ? 2 : options.command == "gen" ? 1 : 0;
     if (options.files.size() != wanted)

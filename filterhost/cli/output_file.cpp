@@ -40,7 +40,8 @@ void OutputFile::commit() {
     stream_ = nullptr;
     if (closed != 0) throw HostError("cannot write " + path_);
     std::error_code error;
-    std::filesystem::rename(std::filesystem::u8path(temporary_), std::filesystem::u8path(path_), error);
+    std::filesystem::rename(std::filesystem::u8path(temporary_), std::filesystem::u8path(path_),
+                            error);
     if (error) throw HostError("cannot write " + path_ + ": " + error.message());
     committed_ = true;
 }

@@ -31,8 +31,12 @@ void* library_symbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-void close_library(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
-void* library_module_handle(void* library) { return library; }
+void close_library(void* library) {
+    FreeLibrary(static_cast<HMODULE>(library));
+}
+void* library_module_handle(void* library) {
+    return library;
+}
 
 #else
 
@@ -47,9 +51,15 @@ void* open_library(const std::string& path, std::string& error) {
     return library;
 }
 
-void* library_symbol(void* library, const char* name) { return dlsym(library, name); }
-void close_library(void* library) { dlclose(library); }
-void* library_module_handle(void* library) { return library; }
+void* library_symbol(void* library, const char* name) {
+    return dlsym(library, name);
+}
+void close_library(void* library) {
+    dlclose(library);
+}
+void* library_module_handle(void* library) {
+    return library;
+}
 
 #endif
 

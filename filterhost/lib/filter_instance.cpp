@@ -12,7 +12,8 @@ namespace {
 // Bytes the frame buffers hold before any frame is loaded, padding included; a fixed pattern so
 // that runs are reproducible and padding is not mistaken for black.
 void fill_pattern(std::vector<std::uint8_t>& buffer) {
-    for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    for (size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = static_cast<std::uint8_t>(i * 37 + 11);
 }
 
 void layout(VFBitmap& bm, int w, int h, std::ptrdiff_t pitch) {
@@ -157,7 +158,8 @@ int FilterInstance::start(int w, int h, int pitch_pad) {
         after_call("paramProc");
         separate_ = (flags & 1) != 0;
         layout(dst_, dst_.w, dst_.h, dst_.pitch);
-        if (!valid_layout(dst_) || (!separate_ && (dst_.w != w || dst_.h != h || dst_.pitch != pitch)))
+        if (!valid_layout(dst_) ||
+            (!separate_ && (dst_.w != w || dst_.h != h || dst_.pitch != pitch)))
             throw HostError("paramProc asked for an output frame the host cannot make (" +
                             std::to_string(dst_.w) + "x" + std::to_string(dst_.h) + ", pitch " +
                             std::to_string(dst_.pitch) + ")");

@@ -19,8 +19,9 @@ constexpr int kMaxFrameSide = 65536;
 
 class FilterInstance {
   public:
-    // The module must outlive the instance. Allocates the record and calls initProc (when the filter has one). A non-zero result is
-    // kept in init_result(): the host program would not create such an instance.
+    // The module must outlive the instance. Allocates the record and calls initProc (when the
+    // filter has one). A non-zero result is kept in init_result(): the host program would not
+    // create such an instance.
     FilterInstance(const PluginModule& module, const std::string& filter_name = {});
     ~FilterInstance();
     FilterInstance(const FilterInstance&) = delete;
@@ -50,8 +51,8 @@ class FilterInstance {
     // startProc. Returns startProc's result (0 = ready); frames exist only after a 0.
     int start(int w, int h, int pitch_pad = 0);
     bool started() const { return started_; }
-    int run();  // runProc on the current frames; its result
-    int end();  // endProc (also done by the destructor while a run is open)
+    int run(); // runProc on the current frames; its result
+    int end(); // endProc (also done by the destructor while a run is open)
 
     const VFBitmap& src() const { return src_; }
     const VFBitmap& dst() const { return dst_; }
@@ -63,7 +64,9 @@ class FilterInstance {
     std::vector<std::uint8_t> read_destination() const;
     // The whole buffers, padding included, in memory order (bottom row first).
     std::vector<std::uint8_t>& source_buffer() { return src_buffer_; }
-    std::vector<std::uint8_t>& destination_buffer() { return separate_ ? dst_buffer_ : src_buffer_; }
+    std::vector<std::uint8_t>& destination_buffer() {
+        return separate_ ? dst_buffer_ : src_buffer_;
+    }
 
   private:
     void before_call();

@@ -15,10 +15,13 @@ namespace {
 std::uint32_t le32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 void put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 void put16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
@@ -80,7 +83,8 @@ Image read_bmp(const std::string& path) {
     if (top_down) h = h == INT32_MIN ? 0 : -h;
     if ((bits != 24 && bits != 32) || (compression != 0 && !(compression == 3 && bits == 32)))
         throw HostError(bad);
-    if (w < 1 || h < 1 || w > 65536 || h > 65536) throw HostError(path + ": image size out of range");
+    if (w < 1 || h < 1 || w > 65536 || h > 65536)
+        throw HostError(path + ": image size out of range");
     std::uint64_t stride = (static_cast<std::uint64_t>(w) * bits / 8 + 3) & ~std::uint64_t{3};
     if (offset > data.size() || stride * h > data.size() - offset)
         throw HostError(path + " is cut short");
@@ -147,7 +151,9 @@ std::vector<std::uint8_t> generate_frame(int w, int h, int index, std::uint32_t 
                              base_r + static_cast<int>((noise >> 8) & 15) - 8,
                              static_cast<int>((noise >> 16) & 255)};
             for (int c = 0; c < 4; ++c)
-                p[c] = static_cast<std::uint8_t>(values[c] < 0 ? 0 : values[c] > 255 ? 255 : values[c]);
+                p[c] = static_cast<std::uint8_t>(values[c] < 0     ? 0
+                                                 : values[c] > 255 ? 255
+                                                                   : values[c]);
         }
     }
     return pixels;

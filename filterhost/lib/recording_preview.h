@@ -12,8 +12,12 @@ namespace fh {
 
 class RecordingPreview final : public IFilterPreview {
   public:
-    void SetButtonCallback(FilterPreviewButtonCallback, void*) override { record("SetButtonCallback"); }
-    void SetSampleCallback(FilterPreviewSampleCallback, void*) override { record("SetSampleCallback"); }
+    void SetButtonCallback(FilterPreviewButtonCallback, void*) override {
+        record("SetButtonCallback");
+    }
+    void SetSampleCallback(FilterPreviewSampleCallback, void*) override {
+        record("SetSampleCallback");
+    }
     bool isPreviewEnabled() override;
     void Toggle(HWND) override;
     void Display(HWND, bool) override { record("Display"); }
@@ -22,8 +26,14 @@ class RecordingPreview final : public IFilterPreview {
     void UndoSystem() override { record("UndoSystem"); }
     void InitButton(HWND button) override;
     void Close() override;
-    bool SampleCurrentFrame() override { record("SampleCurrentFrame"); return false; }
-    std::int32_t SampleFrames() override { record("SampleFrames"); return 0; }
+    bool SampleCurrentFrame() override {
+        record("SampleCurrentFrame");
+        return false;
+    }
+    std::int32_t SampleFrames() override {
+        record("SampleFrames");
+        return 0;
+    }
 
     std::vector<std::string> calls() const;
     int count(const std::string& call) const;

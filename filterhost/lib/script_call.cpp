@@ -12,7 +12,8 @@ class Reader {
   public:
     explicit Reader(const std::string& text) : text_(text) {}
     void skip_spaces() {
-        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_])))
+            ++pos_;
     }
     bool accept(char c) {
         skip_spaces();

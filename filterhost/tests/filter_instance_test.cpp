@@ -66,14 +66,16 @@ TEST(FilterInstance, InPlaceFramesAreBottomUpWithPadding) {
     EXPECT_EQ(instance.src().pitch, 13);
     EXPECT_EQ(instance.src().modulo, 5);
     std::vector<std::uint8_t> frame(2 * 3 * 4);
-    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(10 * (i / 8) + i % 8);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>(10 * (i / 8) + i % 8);
     instance.load_source(frame.data());
     const auto& buffer = instance.source_buffer();
     EXPECT_EQ(buffer[0], 20); // bottom row first in memory
     EXPECT_EQ(buffer[2 * 13], 0);
     ASSERT_EQ(instance.run(), 0);
     auto out = instance.read_destination();
-    for (size_t i = 0; i < frame.size(); ++i) EXPECT_EQ(out[i], frame[i] + 1);
+    for (size_t i = 0; i < frame.size(); ++i)
+        EXPECT_EQ(out[i], frame[i] + 1);
 }
 
 TEST(FilterInstance, ParamProcGivesSeparateWiderDestination) {

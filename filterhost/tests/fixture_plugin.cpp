@@ -14,7 +14,9 @@ struct FixtureRecord {
     std::int32_t refuse_start; // startProc's result
 };
 
-FixtureRecord* record_of(const FilterActivation* fa) { return vdf::instance<FixtureRecord>(fa); }
+FixtureRecord* record_of(const FilterActivation* fa) {
+    return vdf::instance<FixtureRecord>(fa);
+}
 
 int VDF_CDECL fixture_init(FilterActivation* fa, const FilterFunctions*) {
     record_of(fa)->add = 1;
@@ -71,25 +73,63 @@ ScriptFunctionDef fixture_functions[] = {
 CScriptObject fixture_script = {nullptr, fixture_functions, nullptr};
 
 FilterDefinition fixture_definition = {
-    nullptr, nullptr, nullptr, "host fixture", "Adds a constant to every byte.", "test", nullptr,
-    sizeof(FixtureRecord), fixture_init, nullptr, fixture_run, fixture_param, nullptr,
-    fixture_string, fixture_start, nullptr, &fixture_script, fixture_fss,
-    nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "host fixture",
+    "Adds a constant to every byte.",
+    "test",
+    nullptr,
+    sizeof(FixtureRecord),
+    fixture_init,
+    nullptr,
+    fixture_run,
+    fixture_param,
+    nullptr,
+    fixture_string,
+    fixture_start,
+    nullptr,
+    &fixture_script,
+    fixture_fss,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 // A second filter with nothing but runProc: it blackens the frame in place.
 int VDF_CDECL blacken_run(const FilterActivation* fa, const FilterFunctions*) {
     for (int y = 0; y < fa->src->h; ++y) {
         std::uint8_t* row = vdf::row(*fa->src, y);
-        for (int i = 0; i < 4 * fa->src->w; ++i) row[i] = 0;
+        for (int i = 0; i < 4 * fa->src->w; ++i)
+            row[i] = 0;
     }
     return 0;
 }
 
 FilterDefinition blacken_definition = {
-    nullptr, nullptr, nullptr, "host fixture two", "Blackens the frame.", "test", nullptr, 0,
-    nullptr, nullptr, blacken_run, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "host fixture two",
+    "Blackens the frame.",
+    "test",
+    nullptr,
+    0,
+    nullptr,
+    nullptr,
+    blacken_run,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 FilterDefinition* registered[2] = {};

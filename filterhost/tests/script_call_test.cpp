@@ -12,7 +12,9 @@ TEST(ScriptCall, ReadsNameAndArguments) {
         std::vector<int> args;
     } cases[] = {
         {"Config(1, 0, 0, 50, 150, 10, 40)", "Config", {1, 0, 0, 50, 150, 10, 40}},
-        {"  Config ( -5 ,+3,2147483647 , -2147483648 ) ; ", "Config", {-5, 3, 2147483647, -2147483647 - 1}},
+        {"  Config ( -5 ,+3,2147483647 , -2147483648 ) ; ",
+         "Config",
+         {-5, 3, 2147483647, -2147483647 - 1}},
         {"Config()", "Config", {}},
     };
     for (const Case& c : cases) {
@@ -23,9 +25,9 @@ TEST(ScriptCall, ReadsNameAndArguments) {
 }
 
 TEST(ScriptCall, RejectsWhatIsNoCall) {
-    for (const char* text : {"", "Config", "Config(1,", "Config(1 2)", "Config(2147483648)",
-                             "Config(-2147483649)", "Config(1) x", "(1)", "Config(a)", "Config(1,)",
-                             "Config(99999999999999999999999)"}) {
+    for (const char* text :
+         {"", "Config", "Config(1,", "Config(1 2)", "Config(2147483648)", "Config(-2147483649)",
+          "Config(1) x", "(1)", "Config(a)", "Config(1,)", "Config(99999999999999999999999)"}) {
         EXPECT_THROW(fh::parse_script_call(text), fh::HostError) << text;
     }
 }

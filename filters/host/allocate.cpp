@@ -17,7 +17,8 @@ static bool over_limit(std::size_t size) {
 #else
     const char* value = std::getenv("TOOLKIT_ALLOC_LIMIT");
     if (!value) return false;
-    for (std::size_t i = 0; i + 1 < sizeof text && value[i]; ++i) text[i] = value[i];
+    for (std::size_t i = 0; i + 1 < sizeof text && value[i]; ++i)
+        text[i] = value[i];
 #endif
     char* end = nullptr;
     unsigned long long limit = std::strtoull(text, &end, 10);

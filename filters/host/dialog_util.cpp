@@ -6,7 +6,8 @@
 namespace vdf {
 
 INT_PTR run_dialog(const FilterActivation* fa, HWND parent, int id, DLGPROC proc, LPARAM param) {
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_BAR_CLASSES | ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX icc{sizeof(icc),
+                             ICC_BAR_CLASSES | ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     return DialogBoxParamW(module_instance(fa), MAKEINTRESOURCEW(id), parent, proc, param);
 }

@@ -76,7 +76,8 @@ using FilterDeinitProc = void(VDF_CDECL*)(FilterActivation*, const FilterFunctio
 using FilterRunProc = int(VDF_CDECL*)(const FilterActivation*, const FilterFunctions*);
 using FilterParamProc = std::int32_t(VDF_CDECL*)(FilterActivation*, const FilterFunctions*);
 using FilterConfigProc = int(VDF_CDECL*)(FilterActivation*, const FilterFunctions*, HWND parent);
-using FilterStringProc = void(VDF_CDECL*)(const FilterActivation*, const FilterFunctions*, char* buf);
+using FilterStringProc = void(VDF_CDECL*)(const FilterActivation*, const FilterFunctions*,
+                                          char* buf);
 using FilterStartProc = int(VDF_CDECL*)(FilterActivation*, const FilterFunctions*);
 using FilterEndProc = int(VDF_CDECL*)(FilterActivation*, const FilterFunctions*);
 using FilterScriptStrProc = bool(VDF_CDECL*)(FilterActivation*, const FilterFunctions*, char* buf,
@@ -119,7 +120,8 @@ struct FilterDefinition {
 };
 
 // Size of the definition a plug-in registers: the short form ends after fssProc.
-constexpr int kFilterDefinitionShortSize = static_cast<int>(offsetof(FilterDefinition, stringProc2));
+constexpr int kFilterDefinitionShortSize =
+    static_cast<int>(offsetof(FilterDefinition, stringProc2));
 constexpr int kFilterDefinitionLongSize = static_cast<int>(sizeof(FilterDefinition));
 
 struct FilterVTbls;

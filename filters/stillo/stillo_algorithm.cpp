@@ -55,8 +55,8 @@ std::size_t filter_bytes_sse2(std::uint8_t* dst, std::uint8_t* reference, const 
                                        _mm_slli_epi16(_mm_unpacklo_epi8(s, zero), 1));
         __m128i sum_hi = _mm_add_epi16(_mm_unpackhi_epi8(r, zero),
                                        _mm_slli_epi16(_mm_unpackhi_epi8(s, zero), 1));
-        __m128i blend = _mm_packus_epi16(_mm_mulhi_epu16(sum_lo, third),
-                                         _mm_mulhi_epu16(sum_hi, third));
+        __m128i blend =
+            _mm_packus_epi16(_mm_mulhi_epu16(sum_lo, third), _mm_mulhi_epu16(sum_hi, third));
         __m128i kept = _mm_or_si128(_mm_and_si128(hold, r), _mm_andnot_si128(hold, blend));
         __m128i out = _mm_or_si128(_mm_and_si128(take, s), _mm_andnot_si128(take, kept));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(reference + k), out);

@@ -31,8 +31,8 @@ INT_PTR CALLBACK stillo_dialog_proc(HWND dlg, UINT message, WPARAM wparam, LPARA
         switch (LOWORD(wparam)) {
         case IDOK: {
             auto* record = vdf::dialog_instance<StilloRecord>(dlg);
-            record->threshold =
-                static_cast<std::int32_t>(SendDlgItemMessageW(dlg, IDC_THRESHOLD, TBM_GETPOS, 0, 0));
+            record->threshold = static_cast<std::int32_t>(
+                SendDlgItemMessageW(dlg, IDC_THRESHOLD, TBM_GETPOS, 0, 0));
             EndDialog(dlg, 0);
             return TRUE;
         }

@@ -12,7 +12,9 @@
 
 namespace {
 
-StilloRecord* record_of(const FilterActivation* fa) { return vdf::instance<StilloRecord>(fa); }
+StilloRecord* record_of(const FilterActivation* fa) {
+    return vdf::instance<StilloRecord>(fa);
+}
 
 int VDF_CDECL stillo_init(FilterActivation* fa, const FilterFunctions*) {
     record_of(fa)->threshold = kStilloDefaultThreshold;
@@ -68,15 +70,28 @@ constexpr FilterConfigProc stillo_config = nullptr;
 #endif
 
 FilterDefinition stillo_definition = {
-    nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
     "dynamic noise reduction",
     "Reduces noise in the image without blurring.",
     "Perrick",
     nullptr,
     sizeof(StilloRecord),
-    stillo_init, nullptr, stillo_run, nullptr, stillo_config, stillo_string, stillo_start,
-    stillo_end, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr,
+    stillo_init,
+    nullptr,
+    stillo_run,
+    nullptr,
+    stillo_config,
+    stillo_string,
+    stillo_start,
+    stillo_end,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 } // namespace

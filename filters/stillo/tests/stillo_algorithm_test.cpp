@@ -19,20 +19,18 @@ TEST(StilloStep, Bands) {
         {16, 100, 108, 100}, // d = 8 is held
         {16, 100, 109, 106}, // d = 9 is blended: 318 / 3
         {16, 0, 5, 0},       // first frame against black
-        {16, 0, 12, 8},
-        {16, 0, 20, 20},
-        {2, 50, 51, 50},     // threshold 2: a change of exactly 1 is held
-        {2, 50, 52, 52},
-        {1, 50, 51, 51},     // threshold 1: every change is taken
-        {31, 255, 226, 235}, // (255 + 452) / 3 = 235
+        {16, 0, 12, 8},      {16, 0, 20, 20},
+        {2, 50, 51, 50},                      // threshold 2: a change of exactly 1 is held
+        {2, 50, 52, 52},     {1, 50, 51, 51}, // threshold 1: every change is taken
+        {31, 255, 226, 235},                  // (255 + 452) / 3 = 235
         {31, 0, 30, 20},
     };
     for (const ByteCase& c : cases) {
         for (auto filter : {stillo::filter_bytes_plain, stillo::filter_bytes}) {
             std::uint8_t reference = c.reference, input = c.input, output = 0;
             filter(&output, &reference, &input, 1, c.threshold);
-            EXPECT_EQ(output, c.expected) << "T=" << c.threshold << " r=" << int(c.reference)
-                                          << " s=" << int(c.input);
+            EXPECT_EQ(output, c.expected)
+                << "T=" << c.threshold << " r=" << int(c.reference) << " s=" << int(c.input);
             EXPECT_EQ(reference, c.expected);
         }
     }
@@ -49,7 +47,8 @@ TEST(StilloStep, FastPathMatchesPlainOnEveryPair) {
     for (int threshold : {-3, 0, 1, 2, 3, 7, 16, 17, 30, 31, 128, 255, 256, 1000}) {
         auto ref_plain = reference, ref_fast = reference;
         std::vector<std::uint8_t> out_plain(65536), out_fast(65536);
-        stillo::filter_bytes_plain(out_plain.data(), ref_plain.data(), input.data(), 65536, threshold);
+        stillo::filter_bytes_plain(out_plain.data(), ref_plain.data(), input.data(), 65536,
+                                   threshold);
         stillo::filter_bytes(out_fast.data(), ref_fast.data(), input.data(), 65536, threshold);
         ASSERT_EQ(out_plain, out_fast) << "threshold " << threshold;
         ASSERT_EQ(ref_plain, ref_fast) << "threshold " << threshold;
@@ -57,13 +56,13 @@ TEST(StilloStep, FastPathMatchesPlainOnEveryPair) {
         // The 16-byte kernel on its own, which machines without AVX2 use for whole frames.
         auto ref_sse2 = reference;
         std::vector<std::uint8_t> out_sse2(65536);
-        std::size_t done =
-            stillo::filter_bytes_sse2(out_sse2.data(), ref_sse2.data(), input.data(), 65536, threshold);
+        std::size_t done = stillo::filter_bytes_sse2(out_sse2.data(), ref_sse2.data(), input.data(),
+                                                     65536, threshold);
 #if defined(__SSE2__)
         ASSERT_EQ(done, 65536u);
 #endif
-        stillo::filter_bytes_plain(out_sse2.data() + done, ref_sse2.data() + done, input.data() + done,
-                                   65536 - done, threshold);
+        stillo::filter_bytes_plain(out_sse2.data() + done, ref_sse2.data() + done,
+                                   input.data() + done, 65536 - done, threshold);
         ASSERT_EQ(out_plain, out_sse2) << "threshold " << threshold;
         ASSERT_EQ(ref_plain, ref_sse2) << "threshold " << threshold;
     }

@@ -23,8 +23,8 @@ class StilloDialog : public ::testing::Test {
     StilloRecord* record() { return instance_.record<StilloRecord>(); }
     int open(const std::function<void(HWND)>& drive) {
         bool found = false;
-        int result = drive_modal_dialog(kCaption, [&] { return instance_.configure(nullptr); }, drive,
-                                        &found);
+        int result = drive_modal_dialog(
+            kCaption, [&] { return instance_.configure(nullptr); }, drive, &found);
         EXPECT_TRUE(found) << "the dialog did not appear";
         return result;
     }

@@ -16,7 +16,9 @@ using fh::PluginModule;
 
 class StilloPlugin : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { module_ = new PluginModule(testing_support::plugin_path("Stillo.vdf")); }
+    static void SetUpTestSuite() {
+        module_ = new PluginModule(testing_support::plugin_path("Stillo.vdf"));
+    }
     static void TearDownTestSuite() {
         delete module_;
         module_ = nullptr;
@@ -24,7 +26,9 @@ class StilloPlugin : public ::testing::Test {
     static PluginModule* module_;
 
     // One-pixel-wide frame of the given bytes per pixel (BGRA), top row first.
-    static std::vector<std::uint8_t> pixels(std::initializer_list<std::uint8_t> bytes) { return bytes; }
+    static std::vector<std::uint8_t> pixels(std::initializer_list<std::uint8_t> bytes) {
+        return bytes;
+    }
 };
 PluginModule* StilloPlugin::module_ = nullptr;
 
@@ -94,7 +98,8 @@ TEST_F(StilloPlugin, ThresholdZeroPassesFramesAndLeavesReference) {
     ASSERT_EQ(instance.run(), 0);
     EXPECT_EQ(instance.read_destination(), frame);
     const StilloRecord* r = instance.record<StilloRecord>();
-    for (int k = 0; k < r->reference_size; ++k) ASSERT_EQ(r->reference[k], 0);
+    for (int k = 0; k < r->reference_size; ++k)
+        ASSERT_EQ(r->reference[k], 0);
 }
 
 TEST_F(StilloPlugin, ThresholdOneAlwaysGivesTheInput) {
@@ -129,7 +134,8 @@ TEST_F(StilloPlugin, WholeBufferFollowsTheRuleWithPadding) {
                     stillo::filter_bytes_plain(expected.data(), reference.data(), input.data(),
                                                input.size(), threshold);
                     ASSERT_EQ(instance.run(), 0);
-                    ASSERT_EQ(buffer, expected) << w << "x" << h << " pad " << pad << " frame " << f;
+                    ASSERT_EQ(buffer, expected)
+                        << w << "x" << h << " pad " << pad << " frame " << f;
                 }
             }
         }
