@@ -9,7 +9,9 @@
 namespace fringel {
 namespace {
 
-std::uint8_t* row(const Frame& f, int m) { return f.data + static_cast<std::ptrdiff_t>(m) * f.pitch; }
+std::uint8_t* row(const Frame& f, int m) {
+    return f.data + static_cast<std::ptrdiff_t>(m) * f.pitch;
+}
 
 // Row `out` from row `in` (null for black) by the plan's fades. `in` may be `out` itself.
 void write_row(std::uint8_t* out, const std::uint8_t* in, const RowPlan& p, int w) {
@@ -26,7 +28,8 @@ void write_row(std::uint8_t* out, const std::uint8_t* in, const RowPlan& p, int 
     std::uint8_t table[256];
     for (int v = 0; v < 256; ++v) {
         std::int64_t c = v;
-        for (int k = 0; k < p.fades; ++k) c = c * p.fade[k].num / p.fade[k].den;
+        for (int k = 0; k < p.fades; ++k)
+            c = c * p.fade[k].num / p.fade[k].den;
         table[v] = static_cast<std::uint8_t>(c);
     }
     for (int x = 0; x < w; ++x, in += 4, out += 4) {
@@ -43,8 +46,10 @@ template <class F> void for_each_reached(const RowPlanner& planner, int h, F f) 
     const int bottom_end = planner.bottom_reach();
     int top_begin = h - planner.top_reach();
     if (top_begin < bottom_end) top_begin = bottom_end;
-    for (int m = 0; m < bottom_end; ++m) f(m);
-    for (int m = top_begin; m < h; ++m) f(m);
+    for (int m = 0; m < bottom_end; ++m)
+        f(m);
+    for (int m = top_begin; m < h; ++m)
+        f(m);
 }
 
 } // namespace
@@ -67,7 +72,8 @@ bool border_step_in_place(const Frame& frame, const Settings& settings, Allocate
     // row gets the number of its kept copy, or -1.
     auto* slot = static_cast<std::int32_t*>(allocate(sizeof(std::int32_t) * reached));
     if (!slot) return false;
-    for (int i = 0; i < reached; ++i) slot[i] = -1;
+    for (int i = 0; i < reached; ++i)
+        slot[i] = -1;
     int kept = 0;
     for_each_reached(planner, frame.h, [&](int m) {
         const RowPlan p = planner.plan(m);
@@ -86,7 +92,9 @@ bool border_step_in_place(const Frame& frame, const Settings& settings, Allocate
         }
         for_each_reached(planner, frame.h, [&](int m) {
             const std::int32_t s = slot[planner.reached_index(m)];
-            if (s >= 0) std::memcpy(copies + row_bytes * static_cast<std::size_t>(s), row(frame, m), row_bytes);
+            if (s >= 0)
+                std::memcpy(copies + row_bytes * static_cast<std::size_t>(s), row(frame, m),
+                            row_bytes);
         });
     }
 

@@ -3,10 +3,11 @@
 #include "fringel_help.h"
 #include "fringel_record.h"
 #include "fringel_resource.h"
+#include "plugin_util.h"
 
 #include <commctrl.h>
 
-#include <cstring>
+#include <cstddef>
 
 namespace {
 
@@ -33,8 +34,10 @@ constexpr int kSpinnerHighest = 255;
 void init_spinners(HWND dlg, const FringelRecord& record) {
     for (const Spinner& s : kSpinners) {
         HWND spin = GetDlgItem(dlg, s.spin);
-        if (s.up_lowers) SendMessageW(spin, UDM_SETRANGE32, kSpinnerHighest, kSpinnerLowest);
-        else SendMessageW(spin, UDM_SETRANGE32, kSpinnerLowest, kSpinnerHighest);
+        if (s.up_lowers)
+            SendMessageW(spin, UDM_SETRANGE32, kSpinnerHighest, kSpinnerLowest);
+        else
+            SendMessageW(spin, UDM_SETRANGE32, kSpinnerLowest, kSpinnerHighest);
         SendMessageW(spin, UDM_SETPOS32, 0, record.*s.setting);
         // A script may have set a value outside the spinner's range: the field shows the
         // setting as it is, and the first spinner step brings it into range.
@@ -47,8 +50,8 @@ void spinner_moved(HWND dlg, HWND spin) {
     for (const Spinner& s : kSpinners) {
         if (GetDlgItem(dlg, s.spin) != spin) continue;
         BOOL failed = FALSE;
-        const auto position =
-            static_cast<std::int32_t>(SendMessageW(spin, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed)));
+        const auto position = static_cast<std::int32_t>(
+            SendMessageW(spin, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed)));
         if (record->*s.setting != position) {
             record->*s.setting = position;
             if (record->preview) record->preview->RedoFrame();
@@ -70,9 +73,14 @@ void open_help() {
     fringel::HelpLaunch launch;
     if (!fringel::build_help_launch(program, system, launch)) return;
 
-    wchar_t line[fringel::kMaxHelpPath + 2];
-    std::wcscpy(line, launch.help_file); // fits: help_file holds at most kMaxHelpPath
-    std::wcscat(line, L"\n");
+    // The path and a line feed for a debugger; help_file holds at most kMaxHelpPath characters.
+    wchar_t line[fringel::kMaxHelpPath + 2] = {};
+    std::size_t length = 0;
+    while (launch.help_file[length] && length < fringel::kMaxHelpPath) {
+        line[length] = launch.help_file[length];
+        ++length;
+    }
+    line[length] = L'\n';
     OutputDebugStringW(line);
 
     STARTUPINFOW startup{};

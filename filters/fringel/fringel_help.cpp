@@ -9,7 +9,8 @@ constexpr std::size_t kAll = ~std::size_t{0};
 // `capacity` characters; false when it would not fit.
 bool append(wchar_t* buf, std::size_t capacity, const wchar_t* text, std::size_t count = kAll) {
     std::size_t length = 0;
-    while (buf[length]) ++length;
+    while (buf[length])
+        ++length;
     for (std::size_t i = 0; i < count && text[i]; ++i) {
         if (length + 1 >= capacity) return false;
         buf[length++] = text[i];
@@ -44,7 +45,8 @@ bool build_help_launch(const wchar_t* host_program, const wchar_t* system_folder
 
     if (!append(out.application, kMaxHelpPath + 1, system_folder)) return false;
     std::size_t length = 0;
-    while (out.application[length]) ++length;
+    while (out.application[length])
+        ++length;
     const wchar_t last = out.application[length - 1];
     if (last != L'\\' && last != L'/' && !append(out.application, kMaxHelpPath + 1, L"\\"))
         return false;

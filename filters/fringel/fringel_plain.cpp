@@ -11,14 +11,17 @@ namespace {
 // as smear + stretch must not wrap.
 using i64 = std::int64_t;
 
-i64 clamp_distance(i64 d, i64 h) { return d < 1 ? 1 : (d > h ? h : d); }
+i64 clamp_distance(i64 d, i64 h) {
+    return d < 1 ? 1 : (d > h ? h : d);
+}
 
 const std::uint8_t* pixel(const Frame& f, i64 row, int x) {
     return f.data + row * f.pitch + 4 * static_cast<std::ptrdiff_t>(x);
 }
 
 void fade(std::uint8_t* c, i64 num, i64 den) {
-    for (int k = 0; k < 3; ++k) c[k] = static_cast<std::uint8_t>(c[k] * num / den);
+    for (int k = 0; k < 3; ++k)
+        c[k] = static_cast<std::uint8_t>(c[k] * num / den);
     c[3] = 0;
 }
 

@@ -8,7 +8,9 @@
 
 namespace {
 
-FringelRecord* record_of(const FilterActivation* fa) { return vdf::instance<FringelRecord>(fa); }
+FringelRecord* record_of(const FilterActivation* fa) {
+    return vdf::instance<FringelRecord>(fa);
+}
 
 int VDF_CDECL fringel_init(FilterActivation* fa, const FilterFunctions*) {
     FringelRecord* r = record_of(fa);
@@ -17,8 +19,12 @@ int VDF_CDECL fringel_init(FilterActivation* fa, const FilterFunctions*) {
     return 0;
 }
 
-int VDF_CDECL fringel_start(FilterActivation*, const FilterFunctions*) { return 0; }
-int VDF_CDECL fringel_end(FilterActivation*, const FilterFunctions*) { return 0; }
+int VDF_CDECL fringel_start(FilterActivation*, const FilterFunctions*) {
+    return 0;
+}
+int VDF_CDECL fringel_end(FilterActivation*, const FilterFunctions*) {
+    return 0;
+}
 
 int VDF_CDECL fringel_run(const FilterActivation* fa, const FilterFunctions*) {
     const VFBitmap& src = *fa->src;
@@ -79,6 +85,7 @@ int VDF_CDECL fringel_config(FilterActivation* fa, const FilterFunctions*, HWND 
 constexpr FilterConfigProc fringel_config = nullptr;
 #endif
 
+// clang-format off
 FilterDefinition fringel_definition = {
     nullptr, nullptr, nullptr,
     "Border Smear 1.0 beta",
@@ -90,6 +97,7 @@ FilterDefinition fringel_definition = {
     fringel_end, &fringel_script_object, fringel_script_line,
     nullptr, nullptr, nullptr, nullptr,
 };
+// clang-format on
 
 } // namespace
 

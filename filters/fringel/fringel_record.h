@@ -8,14 +8,14 @@
 #include <cstdint>
 
 struct FringelRecord {
-    IFilterPreview* preview;    // the host's preview, not owned; stored for the dialog
-    std::int32_t top_smear;     // first row from the top that is not smeared
-    std::int32_t bottom_smear;  // the same from the bottom
-    std::int32_t top_black;     // black rows at the top
-    std::int32_t bottom_black;  // black rows at the bottom
-    std::int32_t top_fade;      // first row from the top that is not faded
-    std::int32_t bottom_fade;   // the same from the bottom
-    std::int32_t stretch;       // global stretch factor, both edges
+    IFilterPreview* preview;   // the host's preview, not owned; stored for the dialog
+    std::int32_t top_smear;    // first row from the top that is not smeared
+    std::int32_t bottom_smear; // the same from the bottom
+    std::int32_t top_black;    // black rows at the top
+    std::int32_t bottom_black; // black rows at the bottom
+    std::int32_t top_fade;     // first row from the top that is not faded
+    std::int32_t bottom_fade;  // the same from the bottom
+    std::int32_t stretch;      // global stretch factor, both edges
 };
 
 inline fringel::Settings fringel_settings(const FringelRecord& r) {

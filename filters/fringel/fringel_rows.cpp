@@ -5,7 +5,9 @@ namespace {
 
 using i64 = std::int64_t;
 
-i64 clamp_distance(i64 d, i64 h) { return d < 1 ? 1 : (d > h ? h : d); }
+i64 clamp_distance(i64 d, i64 h) {
+    return d < 1 ? 1 : (d > h ? h : d);
+}
 
 int reach(i64 black, i64 smear_end, i64 fade_end, i64 h) {
     // A rule reaches distance d when d <= black, d < smear + stretch or d < fade.

@@ -39,8 +39,8 @@ struct Buffer {
 
 // What a row must hold afterwards, in terms of the rows before the step.
 struct RowExpect {
-    int t;               // top distance of the row checked
-    int from;            // top distance of the row it shows; 0 = black
+    int t;                                  // top distance of the row checked
+    int from;                               // top distance of the row it shows; 0 = black
     std::vector<std::pair<int, int>> fades; // applied in order to the colour bytes
 };
 
@@ -63,7 +63,8 @@ std::vector<std::uint8_t> expected_row(const Buffer& before, const RowExpect& e)
             continue;
         }
         int v = row[i];
-        for (auto [num, den] : e.fades) v = v * num / den;
+        for (auto [num, den] : e.fades)
+            v = v * num / den;
         row[i] = static_cast<std::uint8_t>(v);
     }
     return row;
@@ -71,10 +72,12 @@ std::vector<std::uint8_t> expected_row(const Buffer& before, const RowExpect& e)
 
 std::vector<RowExpect> copies(std::initializer_list<std::pair<int, int>> t_from) {
     std::vector<RowExpect> rows;
-    for (auto [t, from] : t_from) rows.push_back({t, from, {}});
+    for (auto [t, from] : t_from)
+        rows.push_back({t, from, {}});
     return rows;
 }
 
+// clang-format off
 const std::vector<Case>& cases() {
     static const std::vector<Case> table = {
         {"new instance", 9, config(0, 0, 0, 0, 0, 0, 0), {}, true},
@@ -134,12 +137,14 @@ const std::vector<Case>& cases() {
     };
     return table;
 }
+// clang-format on
 
 void check_case(const Case& c, const Buffer& before, const Buffer& after, const std::string& how) {
     std::vector<bool> listed(static_cast<size_t>(c.h) + 1, false);
     for (const RowExpect& e : c.rows) {
         listed[static_cast<size_t>(e.t)] = true;
-        EXPECT_EQ(after.top_row(e.t), expected_row(before, e)) << c.name << ", " << how << ", t " << e.t;
+        EXPECT_EQ(after.top_row(e.t), expected_row(before, e))
+            << c.name << ", " << how << ", t " << e.t;
     }
     if (!c.others_unchanged) return;
     for (int t = 1; t <= c.h; ++t) {
@@ -202,7 +207,8 @@ std::string describe(const Settings& s, int w, int h, int pad) {
 TEST(FringelStep, RowWiseStepMatchesReferenceOnRandomFrames) {
     std::vector<std::pair<int, int>> sizes;
     for (int w = 1; w <= 9; ++w)
-        for (int h = 1; h <= 9; ++h) sizes.push_back({w, h});
+        for (int h = 1; h <= 9; ++h)
+            sizes.push_back({w, h});
     for (int n : {17, 40, 61}) {
         sizes.push_back({1, n});
         sizes.push_back({n, 1});
@@ -254,7 +260,8 @@ TEST(FringelStep, KeepsOnlyTheSmearSourcesItRewrites) {
     Buffer frame(w, h, 0, 3);
     ASSERT_TRUE(fringel::border_step_in_place(frame.frame(), s, AllocationLog::allocate));
     size_t largest = 0;
-    for (size_t size : AllocationLog::sizes) largest = std::max(largest, size);
+    for (size_t size : AllocationLog::sizes)
+        largest = std::max(largest, size);
     EXPECT_EQ(largest, static_cast<size_t>(6 * 4 * w));
 
     // A plain black border reads no rows: only the small row index is asked for.

@@ -25,8 +25,7 @@ TEST(FringelHelp, BuildsTheEditorCommandOrRefuses) {
         // Characters a shell would act on stay inside the quoted argument.
         {L"D:\\a&b ^c %x%\\v.exe", L"C:\\Windows\\system32\\", true,
          L"D:\\a&b ^c %x%\\plugins\\Fringel.txt", L"C:\\Windows\\system32\\notepad.exe"},
-        {L"C:/tools/host.exe", sys, true, L"C:/tools/plugins\\Fringel.txt",
-         sys + L"\\notepad.exe"},
+        {L"C:/tools/host.exe", sys, true, L"C:/tools/plugins\\Fringel.txt", sys + L"\\notepad.exe"},
         // 237 + 19 = 256 characters: one too many.
         {long_folder + L"host.exe", sys, false, L"", L""},
         // 236 + 19 = 255 characters: the longest path taken.
@@ -43,7 +42,8 @@ TEST(FringelHelp, BuildsTheEditorCommandOrRefuses) {
         fringel::HelpLaunch launch;
         std::fill(std::begin(launch.command_line), std::end(launch.command_line), L'#');
         const bool ok = fringel::build_help_launch(c.program.c_str(), c.system.c_str(), launch);
-        const std::string name(c.program.begin(), c.program.begin() + std::min<size_t>(c.program.size(), 40));
+        const std::string name(c.program.begin(),
+                               c.program.begin() + std::min<size_t>(c.program.size(), 40));
         ASSERT_EQ(ok, c.ok) << name;
         if (!ok) {
             EXPECT_EQ(launch.command_line[0], L'\0') << name;

@@ -20,7 +20,9 @@ using fh::PluginModule;
 
 class FringelPlugin : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { module_ = new PluginModule(testing_support::plugin_path("Fringel.vdf")); }
+    static void SetUpTestSuite() {
+        module_ = new PluginModule(testing_support::plugin_path("Fringel.vdf"));
+    }
     static void TearDownTestSuite() {
         delete module_;
         module_ = nullptr;
@@ -79,7 +81,8 @@ TEST_F(FringelPlugin, ConfigTakesSevenValuesAsTheyCome) {
         // 83 characters: the host's list holds 80 bytes, so the text is cut there.
         {"Config(-2147483648, -2147483648, -2147483648, -2147483648, -2147483648, -2147483648, "
          "2147483647)",
-         std::string("(Top: -2147483648,-2147483648,-2147483648. Bot: -2147483648,-2147483648,-2147483648)")
+         std::string(
+             "(Top: -2147483648,-2147483648,-2147483648. Bot: -2147483648,-2147483648,-2147483648)")
              .substr(0, 79)},
     };
     for (const Case& c : cases) {
@@ -115,7 +118,7 @@ TEST_F(FringelPlugin, RunsInPlaceLikeTheReference) {
         "-2147483648)",
         "Config(3, -5, -1, 2, 0, 4, -2147483648)",
     };
-    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 9}, {9, 1}, {2, 3},
+    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 9}, {9, 1},  {2, 3},
                                                     {5, 8}, {9, 9}, {1, 37}, {33, 24}};
     std::uint32_t seed = 100;
     for (const std::string& call : calls) {
@@ -156,7 +159,8 @@ TEST_F(FringelPlugin, RefusedMemoryIsReportedAndLeavesTheFrame) {
 
 // The build puts the help file where the Help button looks for it: plugins\ beside the host.
 TEST(FringelHelpFile, IsInstalledBesideTheHost) {
-    std::ifstream file(testing_support::executable_dir() + "/plugins/Fringel.txt", std::ios::binary);
+    std::ifstream file(testing_support::executable_dir() + "/plugins/Fringel.txt",
+                       std::ios::binary);
     ASSERT_TRUE(file.good());
     std::stringstream text;
     text << file.rdbuf();
