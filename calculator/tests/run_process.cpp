@@ -24,7 +24,8 @@ std::string ReadAndRemove(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    std::filesystem::remove(path);
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
     return bytes;
 }
 
@@ -53,7 +54,8 @@ std::wstring Quote(const std::wstring& arg) {
 
 HANDLE InheritableFile(const std::filesystem::path& path) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    return CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
+    return CreateFileW(path.wstring().c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa, CREATE_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -64,8 +66,10 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     const std::wstring exe = (dir / ratewise::Utf8ToWide(program + ".exe")).wstring();
     std::wstring command = Quote(exe);
     for (const std::string& a : args) command += L" " + Quote(ratewise::Utf8ToWide(a));
-    const auto out_path = dir / ("process_out_" + std::to_string(GetCurrentProcessId()) + ".txt");
-    const auto err_path = dir / ("process_err_" + std::to_string(GetCurrentProcessId()) + ".txt");
+    static int run = 0;
+    const std::string stem = "process_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++run);
+    const auto out_path = dir / (stem + "_out.txt");
+    const auto err_path = dir / (stem + "_err.txt");
     HANDLE out = InheritableFile(out_path);
     HANDLE err = InheritableFile(err_path);
     STARTUPINFOW si{};
