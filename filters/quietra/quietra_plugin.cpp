@@ -5,8 +5,6 @@
 #include "vdf.h"
 #include "vdf_module.h"
 
-#include <cstring>
-
 namespace {
 
 QuietraRecord* record_of(const FilterActivation* fa) { return vdf::instance<QuietraRecord>(fa); }
@@ -23,8 +21,8 @@ int VDF_CDECL quietra_init(FilterActivation* fa, const FilterFunctions*) {
 
 int VDF_CDECL quietra_run(const FilterActivation* fa, const FilterFunctions* ff) {
     const QuietraRecord* r = record_of(fa);
-    quietra::LaneThresholds thresholds{};
-    std::memcpy(thresholds.lane, &r->threshold_blue, sizeof thresholds.lane); // pixel byte order
+    const quietra::LaneThresholds thresholds{
+        {r->threshold_blue, r->threshold_green, r->threshold_red, r->threshold_fourth}};
     const VFBitmap& src = *fa->src;
     auto* src_bytes = reinterpret_cast<const std::uint8_t*>(src.data);
     auto* dst_bytes = reinterpret_cast<std::uint8_t*>(fa->dst->data);
