@@ -65,8 +65,8 @@ int VDF_CDECL tutorial_start(FilterActivation* fa, const FilterFunctions*) {
     if (!block) return 1;
     r->upper_table = block;
     r->lower_table = block + 256;
-    // Halves, or with `third` thirds, of every byte value, as the record documents them; the
-    // auto-adjust step itself does not read them.
+    // Halves, or with `third` thirds, of every byte value. The record carries them for the
+    // run; the auto-adjust step itself does not read them.
     for (int i = 0; i < 256; ++i) {
         if (r->third) {
             r->upper_table[i] = ((i + 512) / 3) * 256;
