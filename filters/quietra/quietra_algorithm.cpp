@@ -9,13 +9,17 @@
 namespace quietra {
 namespace {
 
-std::uint8_t* row_at(std::uint8_t* base, std::ptrdiff_t pitch, int y) { return base + pitch * y; }
+std::uint8_t* row_at(std::uint8_t* base, std::ptrdiff_t pitch, int y) {
+    return base + pitch * y;
+}
 const std::uint8_t* row_at(const std::uint8_t* base, std::ptrdiff_t pitch, int y) {
     return base + pitch * y;
 }
 
 // s - (d >> 1) with d = s - n: the average of s and n rounded up.
-std::uint8_t blend(int s, int n) { return static_cast<std::uint8_t>(s - ((s - n) >> 1)); }
+std::uint8_t blend(int s, int n) {
+    return static_cast<std::uint8_t>(s - ((s - n) >> 1));
+}
 
 // The fast passes share one rule: a byte is blended when |s - n| > limit, with one limit
 // byte per lane. Each documented comparison becomes such a limit without changing a byte:
@@ -45,7 +49,7 @@ void blend_row(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* a
         __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + k));
         __m128i d = _mm_or_si128(_mm_subs_epu8(s, n), _mm_subs_epu8(n, s));
         __m128i keep = _mm_cmpeq_epi8(_mm_subs_epu8(d, limit), zero); // |d| <= limit
-        __m128i average = _mm_avg_epu8(s, n);                           // (s + n + 1) >> 1
+        __m128i average = _mm_avg_epu8(s, n);                         // (s + n + 1) >> 1
         __m128i out = _mm_or_si128(_mm_and_si128(keep, s), _mm_andnot_si128(keep, average));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), out);
     }
@@ -77,8 +81,8 @@ void copy_buffer(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_t pitc
 
 } // namespace
 
-void denoise_mmx_mode_plain(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_t pitch,
-                            int w, int h, const LaneThresholds& thresholds) {
+void denoise_mmx_mode_plain(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_t pitch, int w,
+                            int h, const LaneThresholds& thresholds) {
     if (w <= 0 || h <= 0) return;
     for (int y = 0; y + 1 < h; ++y) {
         const std::uint8_t* s_row = row_at(src, pitch, y);
@@ -101,7 +105,8 @@ void denoise_mmx_mode(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_t
                       int h, const LaneThresholds& thresholds) {
     if (w <= 0 || h <= 0) return;
     LaneLimits limits{};
-    for (int lane = 0; lane < 4; ++lane) limits.lane[lane] = clamp_limit(thresholds.lane[lane]);
+    for (int lane = 0; lane < 4; ++lane)
+        limits.lane[lane] = clamp_limit(thresholds.lane[lane]);
     blend_rows(dst, src, pitch, h - 1, w, limits);
     copy_row(row_at(dst, pitch, h - 1), row_at(src, pitch, h - 1), 4 * static_cast<std::size_t>(w));
 }
@@ -130,7 +135,8 @@ void denoise_byte_mode(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_
     if (w <= 0 || h <= 0) return;
     copy_buffer(dst, src, pitch, h);
     LaneLimits limits{};
-    for (int lane = 0; lane < 3; ++lane) limits.lane[lane] = clamp_limit(thresholds.lane[lane] - 1);
+    for (int lane = 0; lane < 3; ++lane)
+        limits.lane[lane] = clamp_limit(thresholds.lane[lane] - 1);
     limits.lane[3] = 255; // the fourth byte keeps its copied value
     blend_rows(dst, src, pitch, h - 2, w - 1, limits);
 }

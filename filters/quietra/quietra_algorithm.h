@@ -21,8 +21,8 @@ constexpr std::int16_t kFourthThreshold = 100;
 // MMX mode, one byte at a time as the host documents it: rows 0 to h - 2 (all but the top
 // row), all w columns, all four bytes; a byte whose |s - n| (signed 16-bit) is greater than its
 // lane's threshold becomes s - ((s - n) >> 1). The top row is copied; row padding is skipped.
-void denoise_mmx_mode_plain(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_t pitch,
-                            int w, int h, const LaneThresholds& thresholds);
+void denoise_mmx_mode_plain(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_t pitch, int w,
+                            int h, const LaneThresholds& thresholds);
 
 // The same bytes as denoise_mmx_mode_plain, sixteen at a time where the processor allows.
 void denoise_mmx_mode(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_t pitch, int w,

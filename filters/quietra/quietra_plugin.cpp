@@ -7,7 +7,9 @@
 
 namespace {
 
-QuietraRecord* record_of(const FilterActivation* fa) { return vdf::instance<QuietraRecord>(fa); }
+QuietraRecord* record_of(const FilterActivation* fa) {
+    return vdf::instance<QuietraRecord>(fa);
+}
 
 int VDF_CDECL quietra_init(FilterActivation* fa, const FilterFunctions*) {
     QuietraRecord* r = record_of(fa);
@@ -50,6 +52,7 @@ int VDF_CDECL quietra_config(FilterActivation* fa, const FilterFunctions*, HWND 
 constexpr FilterConfigProc quietra_config = nullptr;
 #endif
 
+// clang-format off
 FilterDefinition quietra_definition = {
     nullptr, nullptr, nullptr,
     "Vevad UdEvovo 1.2",
@@ -63,6 +66,7 @@ FilterDefinition quietra_definition = {
     nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr, nullptr,
 };
+// clang-format on
 
 } // namespace
 

@@ -37,8 +37,9 @@ void quietra_load_settings(QuietraRecord& record) {
 void quietra_save_settings(const QuietraRecord& record) {
     HKEY key = nullptr;
     // Writing the three values needs no more than the right to set values.
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, QUIETRA_SETTINGS_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, QUIETRA_SETTINGS_KEY, 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
         return;
     write_value(key, QUIETRA_VALUE_RED, record.threshold_red);
     write_value(key, QUIETRA_VALUE_GREEN, record.threshold_green);

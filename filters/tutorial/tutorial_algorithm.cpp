@@ -15,14 +15,16 @@ std::int64_t cut_count(std::uint64_t pixel_count) {
 int low_cut(const std::uint32_t histogram[256], std::int64_t cut) {
     std::int64_t sum = 0;
     int k = 0;
-    while (sum <= cut && k < 256) sum += histogram[k++];
+    while (sum <= cut && k < 256)
+        sum += histogram[k++];
     return k;
 }
 
 int high_cut(const std::uint32_t histogram[256], std::int64_t cut) {
     std::int64_t sum = 0;
     int k = 255;
-    while (sum <= cut && k >= 0) sum += histogram[k--];
+    while (sum <= cut && k >= 0)
+        sum += histogram[k--];
     return k;
 }
 
@@ -44,16 +46,18 @@ void build_table(int low, int high, std::uint8_t table[256]) {
 }
 
 void soften_table(std::uint8_t table[256]) {
-    for (int i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>((2 * i + table[i] + 1) / 3);
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<std::uint8_t>((2 * i + table[i] + 1) / 3);
 }
 
 void count_histograms(const std::uint8_t* src, std::ptrdiff_t pitch, int w, int h,
-                            Histograms& histograms) {
+                      Histograms& histograms) {
     std::memset(&histograms, 0, sizeof histograms);
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = src + pitch * y;
         for (int x = 0; x < w; ++x)
-            for (int lane = 0; lane < 4; ++lane) ++histograms.lane[lane][row[4 * x + lane]];
+            for (int lane = 0; lane < 4; ++lane)
+                ++histograms.lane[lane][row[4 * x + lane]];
     }
 }
 
@@ -72,13 +76,15 @@ void map_frame_plain(std::uint8_t* dst, std::ptrdiff_t dst_pitch, const std::uin
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* in = src + src_pitch * y;
         std::uint8_t* out = dst + dst_pitch * y;
-        for (int k = 0; k < 4 * w; ++k) out[k] = tables.lane[k & 3][in[k]];
+        for (int k = 0; k < 4 * w; ++k)
+            out[k] = tables.lane[k & 3][in[k]];
     }
 }
 
 namespace {
 std::uint32_t map_pixel(const LaneTables& tables, std::uint32_t p) {
-    return tables.lane[0][p & 0xFF] | static_cast<std::uint32_t>(tables.lane[1][(p >> 8) & 0xFF]) << 8 |
+    return tables.lane[0][p & 0xFF] |
+           static_cast<std::uint32_t>(tables.lane[1][(p >> 8) & 0xFF]) << 8 |
            static_cast<std::uint32_t>(tables.lane[2][(p >> 16) & 0xFF]) << 16 |
            static_cast<std::uint32_t>(tables.lane[3][p >> 24]) << 24;
 }
@@ -94,8 +100,10 @@ void map_frame(std::uint8_t* dst, std::ptrdiff_t dst_pitch, const std::uint8_t* 
         for (; x + 2 <= w; x += 2) {
             std::uint64_t p;
             std::memcpy(&p, in + 4 * x, 8);
-            const std::uint64_t q = map_pixel(tables, static_cast<std::uint32_t>(p)) |
-                                    static_cast<std::uint64_t>(map_pixel(tables, static_cast<std::uint32_t>(p >> 32))) << 32;
+            const std::uint64_t q =
+                map_pixel(tables, static_cast<std::uint32_t>(p)) |
+                static_cast<std::uint64_t>(map_pixel(tables, static_cast<std::uint32_t>(p >> 32)))
+                    << 32;
             std::memcpy(out + 4 * x, &q, 8);
         }
         if (x < w) {

@@ -17,7 +17,9 @@
 
 namespace {
 
-TutorialRecord* record_of(const FilterActivation* fa) { return vdf::instance<TutorialRecord>(fa); }
+TutorialRecord* record_of(const FilterActivation* fa) {
+    return vdf::instance<TutorialRecord>(fa);
+}
 
 void free_tables(TutorialRecord* r) {
     std::free(r->upper_table);
@@ -100,11 +102,13 @@ int VDF_CDECL tutorial_run(const FilterActivation* fa, const FilterFunctions*) {
     if (r->expand && dst.w >= 2 * w) {
         const std::size_t row_bytes = 4 * static_cast<std::size_t>(w);
         for (int y = 0; y < h; ++y)
-            std::memcpy(dst_bytes + dst.pitch * y + row_bytes, src_bytes + src.pitch * y, row_bytes);
+            std::memcpy(dst_bytes + dst.pitch * y + row_bytes, src_bytes + src.pitch * y,
+                        row_bytes);
     }
     return 0;
 }
 
+// clang-format off
 FilterDefinition tutorial_definition = {
     nullptr, nullptr, nullptr,
     "Lumvia Filter",
@@ -116,6 +120,7 @@ FilterDefinition tutorial_definition = {
     tutorial_end, &tutorial_script, tutorial_fss,
     nullptr, nullptr, nullptr, nullptr,
 };
+// clang-format on
 
 } // namespace
 

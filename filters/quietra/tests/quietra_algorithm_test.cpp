@@ -49,7 +49,8 @@ TEST(QuietraPass, DocumentedComparisonsPerMode) {
     const ByteCase cases[] = {
         {"|d| = 30 > 6 blends", thresholds(8, 4, 6), 2, 100, 130, 115, 115},
         {"the average is rounded up", thresholds(8, 4, 6), 2, 101, 130, 116, 116},
-        {"the average is rounded up, upper byte smaller", thresholds(8, 4, 6), 2, 130, 101, 116, 116},
+        {"the average is rounded up, upper byte smaller", thresholds(8, 4, 6), 2, 130, 101, 116,
+         116},
         {"|d| = T: MMX mode keeps, byte mode blends", thresholds(8, 4, 6), 2, 100, 106, 100, 103},
         {"|d| = T - 1 keeps in both", thresholds(8, 4, 6), 2, 100, 105, 100, 100},
         {"blue has its own threshold", thresholds(8, 4, 6), 0, 100, 108, 100, 104},
@@ -58,7 +59,8 @@ TEST(QuietraPass, DocumentedComparisonsPerMode) {
         {"threshold 0 keeps equal bytes", thresholds(0, 0, 0), 1, 42, 42, 42, 42},
         {"a negative threshold blends every difference", thresholds(8, -5, 6), 1, 10, 11, 11, 11},
         {"the most negative threshold", thresholds(-32768, 4, 6), 0, 0, 255, 128, 128},
-        {"threshold 255: only byte mode blends 0 under 255", thresholds(255, 4, 6), 0, 0, 255, 0, 128},
+        {"threshold 255: only byte mode blends 0 under 255", thresholds(255, 4, 6), 0, 0, 255, 0,
+         128},
         {"threshold 256 blends nothing", thresholds(256, 4, 6), 0, 0, 255, 0, 0},
         {"a large threshold blends nothing", thresholds(8, 4, 32767), 2, 255, 0, 255, 255},
         {"fourth byte: 101 > 100 blends in MMX mode only", thresholds(8, 4, 6), 3, 10, 111, 61, 10},
@@ -69,7 +71,8 @@ TEST(QuietraPass, DocumentedComparisonsPerMode) {
         for (Pass pass : {kMmxMode.plain, kMmxMode.fast})
             EXPECT_EQ(one_byte(pass, c.t, c.lane, c.s, c.n), c.mmx_mode) << "MMX mode: " << c.what;
         for (Pass pass : {kByteMode.plain, kByteMode.fast})
-            EXPECT_EQ(one_byte(pass, c.t, c.lane, c.s, c.n), c.byte_mode) << "byte mode: " << c.what;
+            EXPECT_EQ(one_byte(pass, c.t, c.lane, c.s, c.n), c.byte_mode)
+                << "byte mode: " << c.what;
     }
 }
 
@@ -89,16 +92,19 @@ TEST(QuietraPass, RowsColumnsAndLanesEachModeTouches) {
                     const int pitch = 4 * w + pad;
                     std::vector<std::uint8_t> frame(static_cast<size_t>(pitch * h));
                     for (int y = 0; y < h; ++y)
-                        std::memset(frame.data() + y * pitch, y % 2 ? 200 : 0, static_cast<size_t>(pitch));
+                        std::memset(frame.data() + y * pitch, y % 2 ? 200 : 0,
+                                    static_cast<size_t>(pitch));
                     const auto before = frame;
                     pass(frame.data(), frame.data(), pitch, w, h, thresholds(0, 0, 0, 0));
                     for (int y = 0; y < h; ++y) {
                         for (int k = 0; k < pitch; ++k) {
                             const bool padding = k >= 4 * w;
-                            const bool touched = !padding && touched_by(*mode, k / 4, y, k % 4, w, h);
+                            const bool touched =
+                                !padding && touched_by(*mode, k / 4, y, k % 4, w, h);
                             const size_t at = static_cast<size_t>(y * pitch + k);
                             ASSERT_EQ(frame[at] != before[at], touched)
-                                << mode->name << " " << w << "x" << h << " row " << y << " byte " << k;
+                                << mode->name << " " << w << "x" << h << " row " << y << " byte "
+                                << k;
                             if (touched) { // 0 and 200 average to 100 either way
                                 ASSERT_EQ(frame[at], 100);
                             }
@@ -118,12 +124,13 @@ TEST(QuietraPass, FastPassesGiveThePlainBytesOnRandomFrames) {
     };
     std::vector<Size> sizes;
     for (int w = 1; w <= 9; ++w)
-        for (int h = 1; h <= 9; ++h) sizes.push_back({w, h});
+        for (int h = 1; h <= 9; ++h)
+            sizes.push_back({w, h});
     for (Size s : {Size{1, 40}, Size{40, 1}, Size{33, 5}, Size{257, 3}, Size{1920, 4}})
         sizes.push_back(s);
-    const LaneThresholds settings[] = {thresholds(8, 4, 6), thresholds(0, 0, 0, 0),
-                                       thresholds(-1, 255, 254, 1), thresholds(63, 1, 32767, -32768),
-                                       thresholds(30, 60, 90, 100)};
+    const LaneThresholds settings[] = {
+        thresholds(8, 4, 6), thresholds(0, 0, 0, 0), thresholds(-1, 255, 254, 1),
+        thresholds(63, 1, 32767, -32768), thresholds(30, 60, 90, 100)};
     std::uint32_t seed = 1;
     for (const Mode* mode : {&kMmxMode, &kByteMode}) {
         for (Size size : sizes) {
@@ -133,22 +140,24 @@ TEST(QuietraPass, FastPassesGiveThePlainBytesOnRandomFrames) {
                     const size_t bytes = static_cast<size_t>(pitch * size.h);
                     // Neighbouring bytes close to each other now and then, so thresholds matter.
                     auto source = testing_support::random_bytes(bytes, seed++);
-                    for (size_t i = pitch; i < bytes; i += 3) source[i] = source[i - pitch] ^ (source[i] & 7);
+                    for (size_t i = pitch; i < bytes; i += 3)
+                        source[i] = source[i - pitch] ^ (source[i] & 7);
                     auto plain = source, fast = source;
                     mode->plain(plain.data(), plain.data(), pitch, size.w, size.h, t);
                     mode->fast(fast.data(), fast.data(), pitch, size.w, size.h, t);
-                    ASSERT_EQ(plain, fast) << mode->name << " in place " << size.w << "x" << size.h
-                                           << " pad " << pad;
+                    ASSERT_EQ(plain, fast)
+                        << mode->name << " in place " << size.w << "x" << size.h << " pad " << pad;
                     std::vector<std::uint8_t> separate(bytes, 0xA5);
                     auto expected = separate;
                     mode->plain(expected.data(), source.data(), pitch, size.w, size.h, t);
                     mode->fast(separate.data(), source.data(), pitch, size.w, size.h, t);
-                    ASSERT_EQ(expected, separate) << mode->name << " separate " << size.w << "x"
-                                                  << size.h << " pad " << pad;
+                    ASSERT_EQ(expected, separate)
+                        << mode->name << " separate " << size.w << "x" << size.h << " pad " << pad;
                     // In place and separate give the same picture.
                     for (int y = 0; y < size.h; ++y)
-                        ASSERT_EQ(0, std::memcmp(plain.data() + y * pitch, expected.data() + y * pitch,
-                                                 4 * static_cast<size_t>(size.w)));
+                        ASSERT_EQ(0,
+                                  std::memcmp(plain.data() + y * pitch, expected.data() + y * pitch,
+                                              4 * static_cast<size_t>(size.w)));
                 }
             }
         }

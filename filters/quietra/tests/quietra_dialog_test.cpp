@@ -36,8 +36,8 @@ class QuietraDialog : public ::testing::Test {
     }
     int open(const std::function<void(HWND)>& drive) {
         bool found = false;
-        int result = drive_modal_dialog(kCaption, [&] { return instance_.configure(nullptr); },
-                                        drive, &found);
+        int result = drive_modal_dialog(
+            kCaption, [&] { return instance_.configure(nullptr); }, drive, &found);
         EXPECT_TRUE(found) << "the dialog did not appear";
         return result;
     }

@@ -97,7 +97,7 @@ TEST_F(QuietraPlugin, UnreadableStoredValuesKeepTheDefaults) {
 #ifdef _WIN32
     settings_.put_raw("Red", REG_BINARY, std::string("\x21\x00", 2));            // 2 bytes: 33
     settings_.put_raw("Green", REG_QWORD, std::string("\x05\0\0\0\0\0\0\0", 8)); // too long
-    settings_.put_raw("Blue", REG_SZ, std::string("7\0\0\0", 4));                // L"7": bytes 55, 0
+    settings_.put_raw("Blue", REG_SZ, std::string("7\0\0\0", 4)); // L"7": bytes 55, 0
     EXPECT_EQ(FilterInstance(*module_).list_text(), " (33, 4, 55)");
 #else
     settings_.put_raw("# comment");
@@ -135,15 +135,19 @@ TEST_F(QuietraPlugin, HostPicksThePassPerFrame) {
                     instance.set_mmx_enabled(mmx);
                     auto& buffer = instance.source_buffer();
                     auto input = testing_support::random_bytes(buffer.size(), seed++);
-                    for (size_t i = 0; i < input.size(); i += 2) input[i] = static_cast<std::uint8_t>(input[i] / 4 + 100);
+                    for (size_t i = 0; i < input.size(); i += 2)
+                        input[i] = static_cast<std::uint8_t>(input[i] / 4 + 100);
                     std::memcpy(buffer.data(), input.data(), input.size());
                     auto expected = input;
                     if (mmx)
-                        quietra::denoise_mmx_mode_plain(expected.data(), input.data(), pitch, w, h, t);
+                        quietra::denoise_mmx_mode_plain(expected.data(), input.data(), pitch, w, h,
+                                                        t);
                     else
-                        quietra::denoise_byte_mode_plain(expected.data(), input.data(), pitch, w, h, t);
+                        quietra::denoise_byte_mode_plain(expected.data(), input.data(), pitch, w, h,
+                                                         t);
                     ASSERT_EQ(instance.run(), 0);
-                    ASSERT_EQ(buffer, expected) << w << "x" << h << " pad " << pad << " mmx " << mmx;
+                    ASSERT_EQ(buffer, expected)
+                        << w << "x" << h << " pad " << pad << " mmx " << mmx;
                     if (h == 1) {
                         ASSERT_EQ(buffer, input) << "a frame of height 1 is unchanged";
                     }
@@ -158,7 +162,8 @@ TEST_F(QuietraPlugin, TheTwoPassesDifferAsDocumented) {
     // the fourth bytes differ by 120.
     const std::uint8_t rows[3][4] = {{0, 0, 0, 0}, {50, 50, 106, 130}, {50, 50, 100, 10}};
     std::vector<std::uint8_t> pixels(36);
-    for (int i = 0; i < 36; ++i) pixels[i] = rows[i / 12][i % 4];
+    for (int i = 0; i < 36; ++i)
+        pixels[i] = rows[i / 12][i % 4];
     for (bool mmx : {true, false}) {
         FilterInstance instance(*module_);
         instance.set_mmx_enabled(mmx);
@@ -168,14 +173,16 @@ TEST_F(QuietraPlugin, TheTwoPassesDifferAsDocumented) {
         auto out = instance.read_destination();
         const int bottom = 2 * 12;
         for (int x = 0; x < 3; ++x) {
-            const bool blended = !mmx && x < 2; // byte mode blends |d| = T except in the last column
+            const bool blended =
+                !mmx && x < 2; // byte mode blends |d| = T except in the last column
             EXPECT_EQ(out[bottom + 4 * x + 2], blended ? 103 : 100) << "mmx " << mmx << " x " << x;
             EXPECT_EQ(out[bottom + 4 * x + 3], mmx ? 70 : 10) << "fourth byte, mmx " << mmx;
             // The second row from the top meets the all-zero top row: only MMX mode blends it.
             EXPECT_EQ(out[12 + 4 * x + 2], mmx ? 53 : 106);
         }
         EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 12),
-                  std::vector<std::uint8_t>(12, 0)) << "the top row is never changed";
+                  std::vector<std::uint8_t>(12, 0))
+            << "the top row is never changed";
     }
 }
 

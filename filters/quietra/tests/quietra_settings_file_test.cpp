@@ -62,8 +62,10 @@ TEST(QuietraSettingsFile, FolderComesFromTheEnvironment) {
         fs::remove_all(base);
         fs::create_directories(base);
         auto set = [&](const char* name, const char* value) {
-            std::string path = std::string(value) == "rel" ? "relative/folder" : (base / value).string();
-            testing_support::set_environment(name, std::string(value) == "-" ? nullptr : path.c_str());
+            std::string path =
+                std::string(value) == "rel" ? "relative/folder" : (base / value).string();
+            testing_support::set_environment(name,
+                                             std::string(value) == "-" ? nullptr : path.c_str());
         };
         set("XDG_CONFIG_HOME", c.xdg);
         set("HOME", c.home);
@@ -79,7 +81,8 @@ TEST(QuietraSettingsFile, FolderComesFromTheEnvironment) {
             EXPECT_EQ(loaded.threshold_blue, 33);
         } else {
             EXPECT_EQ(loaded.threshold_red, 6);
-            EXPECT_FALSE(fs::exists("relative")) << "nothing is written relative to the current folder";
+            EXPECT_FALSE(fs::exists("relative"))
+                << "nothing is written relative to the current folder";
         }
     }
     testing_support::set_environment("XDG_CONFIG_HOME", nullptr);

@@ -12,9 +12,13 @@
 #include <windows.h>
 
 namespace {
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
 
-void delete_key() { RegDeleteKeyW(HKEY_CURRENT_USER, QUIETRA_SETTINGS_KEY); }
+void delete_key() {
+    RegDeleteKeyW(HKEY_CURRENT_USER, QUIETRA_SETTINGS_KEY);
+}
 
 void set_value(const std::string& name, DWORD type, const void* bytes, DWORD size) {
     HKEY key = nullptr;
@@ -26,14 +30,19 @@ void set_value(const std::string& name, DWORD type, const void* bytes, DWORD siz
 }
 } // namespace
 
-SettingsSandbox::SettingsSandbox() { delete_key(); }
-SettingsSandbox::~SettingsSandbox() { delete_key(); }
+SettingsSandbox::SettingsSandbox() {
+    delete_key();
+}
+SettingsSandbox::~SettingsSandbox() {
+    delete_key();
+}
 
 void SettingsSandbox::put(const std::string& name, std::uint32_t value) {
     set_value(name, REG_DWORD, &value, sizeof value);
 }
 
-void SettingsSandbox::put_raw(const std::string& name, std::uint32_t type, const std::string& bytes) {
+void SettingsSandbox::put_raw(const std::string& name, std::uint32_t type,
+                              const std::string& bytes) {
     set_value(name, type, bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 

@@ -18,7 +18,8 @@ class SettingsSandbox {
     void put(const std::string& name, std::uint32_t value);
     // A value exactly as the store holds it: a line of the settings file, or on Windows a
     // value of the given registry type and bytes.
-    void put_raw(const std::string& line_or_name, std::uint32_t type = 0, const std::string& bytes = {});
+    void put_raw(const std::string& line_or_name, std::uint32_t type = 0,
+                 const std::string& bytes = {});
     bool key_exists() const;
     std::optional<std::int32_t> get(const std::string& name) const;
 

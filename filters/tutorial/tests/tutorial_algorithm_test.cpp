@@ -15,7 +15,8 @@ TEST(TutorialCuts, CutCountIsHalfAPercentRoundedHalfUp) {
         std::uint64_t pixels;
         std::int64_t cut;
     } cases[] = {{1, 0}, {99, 0}, {100, 1}, {299, 1}, {300, 2}, {2073600, 10368}, {2073700, 10369}};
-    for (const auto& c : cases) EXPECT_EQ(cut_count(c.pixels), c.cut) << c.pixels << " pixels";
+    for (const auto& c : cases)
+        EXPECT_EQ(cut_count(c.pixels), c.cut) << c.pixels << " pixels";
 }
 
 struct CutCase {
@@ -55,11 +56,20 @@ struct TableCase {
 
 TEST(TutorialTable, EntriesFollowTheDocumentedArithmetic) {
     const TableCase cases[] = {
-        {"an exact half truncates one lower (D = 30, i - L = 23)", 0, 30, {{23, 195}, {22, 187}, {24, 204}}},
+        {"an exact half truncates one lower (D = 30, i - L = 23)",
+         0,
+         30,
+         {{23, 195}, {22, 187}, {24, 204}}},
         {"worked example", 11, 29, {{10, 0}, {11, 0}, {20, 128}, {29, 255}, {30, 255}}},
         {"all equal: D = -2 maps the value to 128", 41, 39, {{40, 128}}},
-        {"full span is the identity", 0, 255, {{0, 0}, {1, 1}, {127, 127}, {128, 128}, {254, 254}, {255, 255}}},
-        {"span of 0: a step with the cut value in the middle", 100, 100, {{0, 0}, {99, 0}, {100, 128}, {101, 255}, {255, 255}}},
+        {"full span is the identity",
+         0,
+         255,
+         {{0, 0}, {1, 1}, {127, 127}, {128, 128}, {254, 254}, {255, 255}}},
+        {"span of 0: a step with the cut value in the middle",
+         100,
+         100,
+         {{0, 0}, {99, 0}, {100, 128}, {101, 255}, {255, 255}}},
         {"span of 0 at the bottom", 0, 0, {{0, 128}, {1, 255}}},
         {"span of 0 at the top", 255, 255, {{254, 0}, {255, 128}}},
         {"cuts beyond the byte range", 256, 254, {{0, 255}, {255, 128}}},
@@ -76,7 +86,8 @@ TEST(TutorialTable, ThirdMovesEachValueAThirdOfTheWay) {
     std::uint8_t table[256];
     build_table(0, 255, table); // identity stays identity
     soften_table(table);
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(table[i], i);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(table[i], i);
     build_table(41, 39, table); // the all-40 lane: 40 -> 128, softened (80 + 128) / 3 = 69.3
     soften_table(table);
     EXPECT_EQ(table[40], 69);
@@ -93,17 +104,20 @@ TEST(TutorialStep, EachLaneAloneOfAllEqualValuesBecomes128) {
         const int w = 5, h = 3, pitch = 4 * w + 4;
         auto frame = testing_support::random_bytes(static_cast<size_t>(pitch * h), 9 + lane);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) frame[y * pitch + 4 * x + lane] = 40;
+            for (int x = 0; x < w; ++x)
+                frame[y * pitch + 4 * x + lane] = 40;
         std::vector<std::uint8_t> out(frame.size(), 0);
         auto_adjust(out.data(), pitch, frame.data(), pitch, w, h, false);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) ASSERT_EQ(out[y * pitch + 4 * x + lane], 128) << "lane " << lane;
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(out[y * pitch + 4 * x + lane], 128) << "lane " << lane;
     }
 }
 
 TEST(TutorialStep, WorkedExampleOfAHundredPixels) {
     std::vector<std::uint8_t> frame(400, 200);
-    for (int i = 0; i < 100; ++i) frame[4 * i] = i < 2 ? 10 : (i < 4 ? 30 : 20);
+    for (int i = 0; i < 100; ++i)
+        frame[4 * i] = i < 2 ? 10 : (i < 4 ? 30 : 20);
     for (bool third : {false, true}) {
         std::vector<std::uint8_t> out(400);
         auto_adjust(out.data(), 40, frame.data(), 40, 10, 10, third);
@@ -123,10 +137,12 @@ TEST(TutorialStep, FastMappingGivesThePlainBytes) {
         for (int h : {1, 2, 5}) {
             for (int pad : {0, 4, 12}) {
                 const std::ptrdiff_t src_pitch = 4 * w + pad, dst_pitch = (4 * w + 7) & ~7;
-                auto src = testing_support::random_bytes(static_cast<size_t>(src_pitch * h), seed++);
+                auto src =
+                    testing_support::random_bytes(static_cast<size_t>(src_pitch * h), seed++);
                 count_histograms(src.data(), src_pitch, w, h, histograms);
                 build_tables(histograms, static_cast<std::uint64_t>(w) * h, seed % 2 == 0, tables);
-                std::vector<std::uint8_t> plain(static_cast<size_t>(dst_pitch * h), 0x5A), fast = plain;
+                std::vector<std::uint8_t> plain(static_cast<size_t>(dst_pitch * h), 0x5A),
+                    fast = plain;
                 map_frame_plain(plain.data(), dst_pitch, src.data(), src_pitch, w, h, tables);
                 map_frame(fast.data(), dst_pitch, src.data(), src_pitch, w, h, tables);
                 ASSERT_EQ(plain, fast) << w << "x" << h << " pad " << pad;
@@ -140,13 +156,15 @@ TEST(TutorialStep, HistogramsCountEveryPixelOnceAndSkipPadding) {
     std::vector<std::uint8_t> frame(pitch * h, 99); // padding 99 must not be counted
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            for (int lane = 0; lane < 4; ++lane) frame[y * pitch + 4 * x + lane] = static_cast<std::uint8_t>(lane * 10 + x);
+            for (int lane = 0; lane < 4; ++lane)
+                frame[y * pitch + 4 * x + lane] = static_cast<std::uint8_t>(lane * 10 + x);
     Histograms histograms;
     count_histograms(frame.data(), pitch, w, h, histograms);
     for (int lane = 0; lane < 4; ++lane) {
         for (int v = 0; v < 256; ++v) {
             const bool present = v >= lane * 10 && v < lane * 10 + w;
-            EXPECT_EQ(histograms.lane[lane][v], present ? 2u : 0u) << "lane " << lane << " value " << v;
+            EXPECT_EQ(histograms.lane[lane][v], present ? 2u : 0u)
+                << "lane " << lane << " value " << v;
         }
     }
 }

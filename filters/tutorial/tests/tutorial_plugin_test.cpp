@@ -39,8 +39,8 @@ TEST_F(TutorialPlugin, RegistersItsDefinition) {
     EXPECT_EQ(f.definition_size, kFilterDefinitionShortSize);
     EXPECT_EQ(module_->version(), 7);
     EXPECT_EQ(module_->compat(), 4);
-    EXPECT_TRUE(d.runProc && d.paramProc && d.stringProc && d.startProc && d.endProc &&
-                d.fssProc && d.script_obj);
+    EXPECT_TRUE(d.runProc && d.paramProc && d.stringProc && d.startProc && d.endProc && d.fssProc &&
+                d.script_obj);
     EXPECT_FALSE(d.initProc || d.deinitProc || d.configProc);
     ASSERT_TRUE(d.script_obj->func_list);
     EXPECT_STREQ(d.script_obj->func_list[0].name, "Config");
@@ -82,8 +82,8 @@ TEST_F(TutorialPlugin, OutputFrameLayout) {
         int w, h;
         bool expand;
         int out_w, out_pitch;
-    } cases[] = {{1, 1, false, 1, 8}, {1, 1, true, 2, 8},     {2, 3, false, 2, 8},
-                 {3, 2, false, 3, 16}, {3, 2, true, 6, 24},   {5, 7, true, 10, 40},
+    } cases[] = {{1, 1, false, 1, 8},          {1, 1, true, 2, 8},          {2, 3, false, 2, 8},
+                 {3, 2, false, 3, 16},         {3, 2, true, 6, 24},         {5, 7, true, 10, 40},
                  {1920, 2, false, 1920, 7680}, {1921, 1, false, 1921, 7688}};
     for (const auto& c : cases) {
         FilterInstance instance(*module_);
@@ -142,20 +142,27 @@ TEST_F(TutorialPlugin, OutputForEveryFlagAndSmallSize) {
                 const bool third = instance.record<TutorialRecord>()->third;
                 ASSERT_EQ(instance.start(w, h, (w * h) % 3 * 4), 0);
                 for (int frame = 0; frame < 2; ++frame) {
-                    auto pixels = testing_support::random_bytes(4 * static_cast<size_t>(w) * h, seed++);
-                    for (size_t i = 0; i < pixels.size(); i += 3) pixels[i] = static_cast<std::uint8_t>(pixels[i] / 8 + 60);
+                    auto pixels =
+                        testing_support::random_bytes(4 * static_cast<size_t>(w) * h, seed++);
+                    for (size_t i = 0; i < pixels.size(); i += 3)
+                        pixels[i] = static_cast<std::uint8_t>(pixels[i] / 8 + 60);
                     instance.load_source(pixels.data());
                     ASSERT_EQ(instance.run(), 0);
                     tutorial::Histograms histograms;
                     tutorial::count_histograms(pixels.data(), 4 * w, w, h, histograms);
                     tutorial::LaneTables tables;
-                    tutorial::build_tables(histograms, static_cast<std::uint64_t>(w) * h, third, tables);
+                    tutorial::build_tables(histograms, static_cast<std::uint64_t>(w) * h, third,
+                                           tables);
                     const int out_w = expand ? 2 * w : w;
                     std::vector<std::uint8_t> expected(4 * static_cast<size_t>(out_w) * h);
-                    tutorial::map_frame_plain(expected.data(), 4 * out_w, pixels.data(), 4 * w, w, h, tables);
+                    tutorial::map_frame_plain(expected.data(), 4 * out_w, pixels.data(), 4 * w, w,
+                                              h, tables);
                     for (int y = 0; expand && y < h; ++y)
-                        std::memcpy(&expected[4 * static_cast<size_t>(out_w * y + w)], &pixels[4 * static_cast<size_t>(w * y)], 4 * static_cast<size_t>(w));
-                    ASSERT_EQ(instance.read_destination(), expected) << call << " " << w << "x" << h;
+                        std::memcpy(&expected[4 * static_cast<size_t>(out_w * y + w)],
+                                    &pixels[4 * static_cast<size_t>(w * y)],
+                                    4 * static_cast<size_t>(w));
+                    ASSERT_EQ(instance.read_destination(), expected)
+                        << call << " " << w << "x" << h;
                 }
             }
         }
@@ -164,7 +171,8 @@ TEST_F(TutorialPlugin, OutputForEveryFlagAndSmallSize) {
 
 TEST_F(TutorialPlugin, WorkedExampleWithTheSourceBeside) {
     std::vector<std::uint8_t> pixels(400, 77);
-    for (int i = 0; i < 100; ++i) pixels[4 * i] = i < 2 ? 10 : (i < 4 ? 30 : 20);
+    for (int i = 0; i < 100; ++i)
+        pixels[4 * i] = i < 2 ? 10 : (i < 4 ? 30 : 20);
     FilterInstance instance(*module_);
     instance.apply_script("Config(1, 0)");
     ASSERT_EQ(instance.start(10, 10), 0);
