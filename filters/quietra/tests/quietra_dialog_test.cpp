@@ -94,12 +94,14 @@ TEST_F(QuietraDialog, CancelAfterMovingAndDefaultRestoresEverythingAndStoresNoth
         EXPECT_EQ(item_text(dlg, IDC_RED_VALUE), L"6");
         EXPECT_EQ(item_text(dlg, IDC_BLUE_VALUE), L"8");
         EXPECT_EQ(thresholds(), "6 4 8") << "the thresholds follow the bars";
+        EXPECT_EQ(instance_.preview().count("RedoFrame"), 2) << "after the drag and after Default";
         click(dlg, IDCANCEL);
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(thresholds(), "20 30 -5");
     EXPECT_EQ(record()->threshold_fourth, 100);
     EXPECT_FALSE(settings_.key_exists());
+    EXPECT_EQ(instance_.preview().count("Close"), 1) << "the preview goes with the dialog";
 }
 
 TEST_F(QuietraDialog, DefaultThenOkStoresTheDefaults) {
