@@ -63,7 +63,8 @@ FilterInstance::~FilterInstance() {
 }
 
 void FilterInstance::before_call() {
-    set_mmx_enabled(mmx_enabled_);
+    // The host-wide answer of isMMXEnabled (the member of the same name only records it).
+    fh::set_mmx_enabled(mmx_enabled_);
     take_plugin_exception();
 }
 

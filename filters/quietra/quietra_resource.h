@@ -1,0 +1,15 @@
+#pragma once
+
+#define IDD_QUIETRA 1
+#define IDC_RED 101
+#define IDC_GREEN 102
+#define IDC_BLUE 103
+#define IDC_RED_LABEL 104
+#define IDC_GREEN_LABEL 105
+#define IDC_BLUE_LABEL 106
+#define IDC_RED_VALUE 107
+#define IDC_GREEN_VALUE 108
+#define IDC_BLUE_VALUE 109
+#define IDC_THRESHOLD_GROUP 110
+#define IDC_DEFAULT 111
+#define IDC_PREVIEW 112

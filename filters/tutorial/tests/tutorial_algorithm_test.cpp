@@ -1,0 +1,172 @@
+#include "test_files.h"
+#include "tutorial_algorithm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace tutorial;
+
+TEST(TutorialCuts, CutCountIsHalfAPercentRoundedHalfUp) {
+    const struct {
+        std::uint64_t pixels;
+        std::int64_t cut;
+    } cases[] = {{1, 0}, {99, 0}, {100, 1}, {299, 1}, {300, 2}, {2073600, 10368}, {2073700, 10369}};
+    for (const auto& c : cases)
+        EXPECT_EQ(cut_count(c.pixels), c.cut) << c.pixels << " pixels";
+}
+
+struct CutCase {
+    const char* what;
+    std::vector<std::pair<int, std::uint32_t>> counts; // value, count
+    int low, high;
+};
+
+TEST(TutorialCuts, LowAndHighCutsFromTheHistogram) {
+    const CutCase cases[] = {
+        {"worked example: 100 pixels, c = 1", {{10, 2}, {20, 96}, {30, 2}}, 11, 29},
+        {"one count at each end stays inside the cut", {{10, 1}, {20, 98}, {30, 1}}, 21, 19},
+        {"all values equal", {{40, 100}}, 41, 39},
+        {"all zero", {{0, 100}}, 1, -1},
+        {"all 255", {{255, 100}}, 256, 254},
+        {"span of 0", {{99, 2}, {100, 96}, {101, 2}}, 100, 100},
+        {"full range", {{0, 2}, {128, 96}, {255, 2}}, 1, 254},
+    };
+    for (const CutCase& c : cases) {
+        std::uint32_t histogram[256] = {};
+        std::uint64_t n = 0;
+        for (auto [value, count] : c.counts) {
+            histogram[value] += count;
+            n += count;
+        }
+        const std::int64_t cut = cut_count(n);
+        EXPECT_EQ(low_cut(histogram, cut), c.low) << c.what;
+        EXPECT_EQ(high_cut(histogram, cut), c.high) << c.what;
+    }
+}
+
+struct TableCase {
+    const char* what;
+    int low, high;
+    std::vector<std::pair<int, int>> entries; // value, table entry
+};
+
+TEST(TutorialTable, EntriesFollowTheDocumentedArithmetic) {
+    const TableCase cases[] = {
+        {"an exact half truncates one lower (D = 30, i - L = 23)",
+         0,
+         30,
+         {{23, 195}, {22, 187}, {24, 204}}},
+        {"worked example", 11, 29, {{10, 0}, {11, 0}, {20, 128}, {29, 255}, {30, 255}}},
+        {"all equal: D = -2 maps the value to 128", 41, 39, {{40, 128}}},
+        {"full span is the identity",
+         0,
+         255,
+         {{0, 0}, {1, 1}, {127, 127}, {128, 128}, {254, 254}, {255, 255}}},
+        {"span of 0: a step with the cut value in the middle",
+         100,
+         100,
+         {{0, 0}, {99, 0}, {100, 128}, {101, 255}, {255, 255}}},
+        {"span of 0 at the bottom", 0, 0, {{0, 128}, {1, 255}}},
+        {"span of 0 at the top", 255, 255, {{254, 0}, {255, 128}}},
+        {"cuts beyond the byte range", 256, 254, {{0, 255}, {255, 128}}},
+    };
+    for (const TableCase& c : cases) {
+        std::uint8_t table[256];
+        build_table(c.low, c.high, table);
+        for (auto [value, entry] : c.entries)
+            EXPECT_EQ(table[value], entry) << c.what << ": entry " << value;
+    }
+}
+
+TEST(TutorialTable, ThirdMovesEachValueAThirdOfTheWay) {
+    std::uint8_t table[256];
+    build_table(0, 255, table); // identity stays identity
+    soften_table(table);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(table[i], i);
+    build_table(41, 39, table); // the all-40 lane: 40 -> 128, softened (80 + 128) / 3 = 69.3
+    soften_table(table);
+    EXPECT_EQ(table[40], 69);
+    build_table(11, 29, table);
+    soften_table(table);
+    EXPECT_EQ(table[10], 7);   // (20 + 0) / 3 = 6.7
+    EXPECT_EQ(table[30], 105); // (60 + 255) / 3
+    EXPECT_EQ(table[20], 56);  // (40 + 128) / 3
+}
+
+// A w x h frame in memory order with row padding, and the step's documented output.
+TEST(TutorialStep, EachLaneAloneOfAllEqualValuesBecomes128) {
+    for (int lane = 0; lane < 4; ++lane) {
+        const int w = 5, h = 3, pitch = 4 * w + 4;
+        auto frame = testing_support::random_bytes(static_cast<size_t>(pitch * h), 9 + lane);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                frame[y * pitch + 4 * x + lane] = 40;
+        std::vector<std::uint8_t> out(frame.size(), 0);
+        auto_adjust(out.data(), pitch, frame.data(), pitch, w, h, false);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(out[y * pitch + 4 * x + lane], 128) << "lane " << lane;
+    }
+}
+
+TEST(TutorialStep, WorkedExampleOfAHundredPixels) {
+    std::vector<std::uint8_t> frame(400, 200);
+    for (int i = 0; i < 100; ++i)
+        frame[4 * i] = i < 2 ? 10 : (i < 4 ? 30 : 20);
+    for (bool third : {false, true}) {
+        std::vector<std::uint8_t> out(400);
+        auto_adjust(out.data(), 40, frame.data(), 40, 10, 10, third);
+        EXPECT_EQ(out[0], third ? 7 : 0);
+        EXPECT_EQ(out[8], third ? 105 : 255);
+        EXPECT_EQ(out[16], third ? 56 : 128);
+        EXPECT_EQ(out[1], third ? 176 : 128) << "a flat lane"; // (400 + 128) / 3
+    }
+}
+
+// The two-pixels-at-a-time mapping against the plain one: odd widths, padding on both sides.
+TEST(TutorialStep, FastMappingGivesThePlainBytes) {
+    Histograms histograms;
+    LaneTables tables;
+    std::uint32_t seed = 40;
+    for (int w : {1, 2, 3, 4, 5, 7, 9, 31, 64, 101}) {
+        for (int h : {1, 2, 5}) {
+            for (int pad : {0, 4, 12}) {
+                const std::ptrdiff_t src_pitch = 4 * w + pad, dst_pitch = (4 * w + 7) & ~7;
+                auto src =
+                    testing_support::random_bytes(static_cast<size_t>(src_pitch * h), seed++);
+                count_histograms(src.data(), src_pitch, w, h, histograms);
+                build_tables(histograms, static_cast<std::uint64_t>(w) * h, seed % 2 == 0, tables);
+                std::vector<std::uint8_t> plain(static_cast<size_t>(dst_pitch * h), 0x5A),
+                    fast = plain;
+                map_frame_plain(plain.data(), dst_pitch, src.data(), src_pitch, w, h, tables);
+                map_frame(fast.data(), dst_pitch, src.data(), src_pitch, w, h, tables);
+                ASSERT_EQ(plain, fast) << w << "x" << h << " pad " << pad;
+            }
+        }
+    }
+}
+
+TEST(TutorialStep, HistogramsCountEveryPixelOnceAndSkipPadding) {
+    const int w = 3, h = 2, pitch = 4 * w + 8;
+    std::vector<std::uint8_t> frame(pitch * h, 99); // padding 99 must not be counted
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int lane = 0; lane < 4; ++lane)
+                frame[y * pitch + 4 * x + lane] = static_cast<std::uint8_t>(lane * 10 + x);
+    Histograms histograms;
+    count_histograms(frame.data(), pitch, w, h, histograms);
+    for (int lane = 0; lane < 4; ++lane) {
+        for (int v = 0; v < 256; ++v) {
+            const bool present = v >= lane * 10 && v < lane * 10 + w;
+            EXPECT_EQ(histograms.lane[lane][v], present ? 2u : 0u)
+                << "lane " << lane << " value " << v;
+        }
+    }
+}
+
+} // namespace
