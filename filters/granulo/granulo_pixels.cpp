@@ -1,6 +1,7 @@
 #include "granulo_pixels.h"
 
 #include "allocate.h"
+#include "granulo_pixels_kernel.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -24,21 +25,21 @@ void add_pixel_noise_plain(const Frame& frame, const KindTables& tables, Random&
 
 namespace {
 
-// Table entries laid out for two-lane arithmetic, 16 bytes per index:
-//   yy = (Y, Y), uu = (2.032 U, -(0.395 U)), vv = (-(0.581 V), 1.14 V).
-// (Y, Y) + uu gives (blue, Y - 0.395 U); (Y - 0.395 U, Y) + vv gives (green, red), the very
-// sums and roundings of colour_offsets (a - b and a + (-b) are the same double).
-struct PairTables {
+using kernel::PairTables;
+
+// Pair tables the front end fills (the kernels only read them).
+struct PairStorage {
     double* yy;
     double* uu;
     double* vv;
+    PairTables view() const { return {yy, uu, vv}; }
 };
 
 constexpr std::size_t kPairDoubles = 2 * kTableSize;
 
 // Fills the pair layout; false when an entry is so large (or not a number) that a sum could
 // leave the range in which truncation needs no cut, which only absurd white amounts reach.
-bool prepare_pairs(const KindTables& t, PairTables& p) {
+bool prepare_pairs(const KindTables& t, const PairStorage& p) {
     constexpr double kSmall = 268435456.0; // 2^28: |sum| stays below 3.1 * 2^28 < 2^30
     bool small = true;
     for (int i = 0; i < kTableSize; ++i) {
@@ -178,19 +179,20 @@ void noise_rows(const Frame& frame, const PairTables& white, const PairTables& p
 } // namespace
 
 bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTables* pink,
-                     Random& random) {
+                     Random& random, PixelKernel kernel) {
     if ((!white && !pink) || frame.w <= 0 || frame.h <= 0) return true;
-    const std::size_t draws = 3 * static_cast<std::size_t>(frame.w);
+    // Indices for a row of each kind, with room for a four-pixel tail.
+    const std::size_t indices = 3 * static_cast<std::size_t>(frame.w) + 12;
     const std::size_t bytes =
-        2 * (3 * kPairDoubles * sizeof(double) + draws * sizeof(std::uint32_t));
+        2 * (3 * kPairDoubles * sizeof(double) + indices * sizeof(std::uint32_t));
     auto* scratch = static_cast<unsigned char*>(vdf::allocate(bytes));
     if (!scratch) return false;
     auto* doubles = reinterpret_cast<double*>(scratch);
-    PairTables white_pairs{doubles, doubles + kPairDoubles, doubles + 2 * kPairDoubles};
-    PairTables pink_pairs{doubles + 3 * kPairDoubles, doubles + 4 * kPairDoubles,
-                          doubles + 5 * kPairDoubles};
+    const PairStorage white_pairs{doubles, doubles + kPairDoubles, doubles + 2 * kPairDoubles};
+    const PairStorage pink_pairs{doubles + 3 * kPairDoubles, doubles + 4 * kPairDoubles,
+                                 doubles + 5 * kPairDoubles};
     auto* white_idx = reinterpret_cast<std::uint32_t*>(doubles + 6 * kPairDoubles);
-    std::uint32_t* pink_idx = white_idx + draws;
+    std::uint32_t* pink_idx = white_idx + indices;
 
     bool fast = true;
     if (white) fast = prepare_pairs(*white, white_pairs) && fast;
@@ -201,20 +203,31 @@ bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTabl
         if (pink) add_pixel_noise_plain(frame, *pink, random);
         return true;
     }
+    // Each kind starts at its own place in the sequence: pink after all of white's draws.
     const std::uint64_t per_kind =
         3 * static_cast<std::uint64_t>(frame.w) * static_cast<std::uint64_t>(frame.h);
-    DrawStream white_draws(random.state);
-    DrawStream pink_draws(white ? random_jump(per_kind).apply(random.state) : random.state);
-    if (white && pink)
-        noise_rows<true, true>(frame, white_pairs, pink_pairs, white_draws, pink_draws, white_idx,
-                               pink_idx);
-    else if (white)
-        noise_rows<true, false>(frame, white_pairs, pink_pairs, white_draws, pink_draws, white_idx,
-                                pink_idx);
-    else
-        noise_rows<false, true>(frame, white_pairs, pink_pairs, white_draws, pink_draws, white_idx,
-                                pink_idx);
-    random.state = pink ? pink_draws.state() : white_draws.state();
+    const std::uint32_t white_start = random.state;
+    const std::uint32_t pink_start = white ? random_jump(per_kind).apply(white_start) : white_start;
+    random.state = pink ? random_jump(per_kind).apply(pink_start) : pink_start;
+
+    const PairTables white_view = white_pairs.view(), pink_view = pink_pairs.view();
+    if (kernel == PixelKernel::automatic && kernel::avx2_available()) {
+        kernel::noise_rows_avx2(frame.data, frame.w, frame.h, frame.pitch,
+                                {white ? &white_view : nullptr, white_start},
+                                {pink ? &pink_view : nullptr, pink_start},
+                                random_jump(3 * static_cast<std::uint64_t>(frame.w)), white_idx);
+    } else {
+        DrawStream white_draws(white_start), pink_draws(pink_start);
+        if (white && pink)
+            noise_rows<true, true>(frame, white_view, pink_view, white_draws, pink_draws, white_idx,
+                                   pink_idx);
+        else if (white)
+            noise_rows<true, false>(frame, white_view, pink_view, white_draws, pink_draws,
+                                    white_idx, pink_idx);
+        else
+            noise_rows<false, true>(frame, white_view, pink_view, white_draws, pink_draws,
+                                    white_idx, pink_idx);
+    }
     std::free(scratch);
     return true;
 }
@@ -222,7 +235,7 @@ bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTabl
 #else
 
 bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTables* pink,
-                     Random& random) {
+                     Random& random, PixelKernel) {
     if (white) add_pixel_noise_plain(frame, *white, random);
     if (pink) add_pixel_noise_plain(frame, *pink, random);
     return true;

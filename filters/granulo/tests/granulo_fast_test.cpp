@@ -48,17 +48,20 @@ TEST(GranuloFastPath, PixelNoiseMatchesPlainOnRandomSettings) {
                             p.y.data(), p.u.data(), p.v.data());
         const KindTables wv = w.view(), pv = p.view();
         const int width = 1 + pick.draw() % 37, height = 1 + pick.draw() % 9, pad = pick.draw() % 9;
-        Frames plain(width, height, pad, round), fast(width, height, pad, round);
-        Random plain_random{static_cast<std::uint32_t>(pick.draw())};
-        Random fast_random = plain_random;
-        for (int f = 0; f < 3; ++f) {
-            if (white) add_pixel_noise_plain(plain.frame(), wv, plain_random);
-            if (pink) add_pixel_noise_plain(plain.frame(), pv, plain_random);
-            ASSERT_TRUE(add_pixel_noise(fast.frame(), white ? &wv : nullptr, pink ? &pv : nullptr,
-                                        fast_random));
-            ASSERT_EQ(plain.bytes, fast.bytes) << "round " << round << " frame " << f << " "
-                                               << width << "x" << height << " pad " << pad;
-            ASSERT_EQ(plain_random.state, fast_random.state);
+        const std::uint32_t start = static_cast<std::uint32_t>(pick.draw());
+        for (PixelKernel kernel : {PixelKernel::automatic, PixelKernel::sse2}) {
+            Frames plain(width, height, pad, round), fast(width, height, pad, round);
+            Random plain_random{start}, fast_random{start};
+            for (int f = 0; f < 3; ++f) {
+                if (white) add_pixel_noise_plain(plain.frame(), wv, plain_random);
+                if (pink) add_pixel_noise_plain(plain.frame(), pv, plain_random);
+                ASSERT_TRUE(add_pixel_noise(fast.frame(), white ? &wv : nullptr,
+                                            pink ? &pv : nullptr, fast_random, kernel));
+                ASSERT_EQ(plain.bytes, fast.bytes)
+                    << "round " << round << " frame " << f << " " << width << "x" << height
+                    << " pad " << pad << " kernel " << static_cast<int>(kernel);
+                ASSERT_EQ(plain_random.state, fast_random.state);
+            }
         }
     }
 }
