@@ -7,6 +7,8 @@
 
 #include <shellapi.h>
 
+#include <cstdint>
+
 namespace {
 
 const wchar_t kMakerPage[] = L"https://example.org/tovra/granulo";
@@ -43,15 +45,35 @@ void show_record(HWND dlg, const GranuloRecord& record) {
         SetDlgItemInt(dlg, f.id, static_cast<UINT>(record.*f.field), FALSE);
 }
 
+// An unsigned 32-bit decimal number, blanks around it allowed; false for anything else (no
+// digits, a sign, other characters, a value above 4294967295).
+bool read_unsigned(const wchar_t* text, std::uint32_t& value) {
+    while (*text == L' ' || *text == L'\t')
+        ++text;
+    std::uint64_t number = 0;
+    const wchar_t* digits = text;
+    for (; *text >= L'0' && *text <= L'9'; ++text) {
+        number = number * 10 + static_cast<std::uint64_t>(*text - L'0');
+        if (number > 0xFFFFFFFFull) return false;
+    }
+    if (text == digits) return false;
+    while (*text == L' ' || *text == L'\t')
+        ++text;
+    if (*text != L'\0') return false;
+    value = static_cast<std::uint32_t>(number);
+    return true;
+}
+
 void store_record(HWND dlg, GranuloRecord& record) {
     for (const FlagBox& box : kFlagBoxes)
         record.*box.flag = IsDlgButtonChecked(dlg, box.id) == BST_CHECKED ? 1 : 0;
     // Each field is read as an unsigned decimal number and stored as it comes: text that is
     // not such a number gives 0, numbers above 2147483647 become negative values.
     for (const NumberField& f : kNumberFields) {
-        BOOL translated = FALSE;
-        UINT value = GetDlgItemInt(dlg, f.id, &translated, FALSE);
-        record.*f.field = translated ? static_cast<std::int32_t>(value) : 0;
+        wchar_t text[64] = {};
+        GetDlgItemTextW(dlg, f.id, text, 64);
+        std::uint32_t value = 0;
+        record.*f.field = read_unsigned(text, value) ? static_cast<std::int32_t>(value) : 0;
     }
 }
 

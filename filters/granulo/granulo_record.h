@@ -5,6 +5,7 @@
 
 #include "vdf.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct GranuloRecord {
@@ -18,6 +19,12 @@ struct GranuloRecord {
     std::int32_t pink_table_size, white_table_size, stain_table_size; // always 4096
     std::uint8_t white_noise, pink_noise, stains;                     // which kinds run
 };
+
+// The layout in every build: nine pointers, thirteen 32-bit fields, three bytes.
+static_assert(offsetof(GranuloRecord, pink_y) == 9 * sizeof(void*));
+static_assert(offsetof(GranuloRecord, stain_size) == 9 * sizeof(void*) + 6 * 4);
+static_assert(offsetof(GranuloRecord, white_noise) == 9 * sizeof(void*) + 13 * 4);
+static_assert(offsetof(GranuloRecord, stains) == 9 * sizeof(void*) + 13 * 4 + 2);
 
 #ifdef _WIN32
 // The settings dialog; returns 0 after OK, 1 after Cancel.

@@ -5,6 +5,7 @@
 
 #include "allocate.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -73,7 +74,13 @@ bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Rando
     const PlaneSize size = stain_plane_size(frame.w, frame.h, S);
     const std::size_t node_cols = static_cast<std::size_t>((size.w - 1) / S + 1);
     const std::size_t row_lanes = 4 * node_cols;
-    // Node columns of every plane row, then one plane row for the horizontal pass.
+    // Node columns of every plane row, then one plane row for the horizontal pass. The size is
+    // worked out in 64 bits: a frame whose scratch cannot even be addressed is refused.
+    const std::uint64_t wanted =
+        (static_cast<std::uint64_t>(row_lanes) * static_cast<std::uint64_t>(size.h) +
+         4 * static_cast<std::uint64_t>(size.w)) *
+        sizeof(std::int32_t);
+    if (wanted > SIZE_MAX / 2) return false;
     const std::size_t column_lanes = row_lanes * static_cast<std::size_t>(size.h);
     const std::size_t lanes = column_lanes + 4 * static_cast<std::size_t>(size.w);
     auto* columns = static_cast<std::int32_t*>(vdf::allocate(lanes * sizeof(std::int32_t)));
