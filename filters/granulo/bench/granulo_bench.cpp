@@ -3,7 +3,9 @@
 // defaults; this program sets the record the way the dialog would and times runProc the same
 // way: a clip of eight generated frames, two warm-up frames, the median of the rest.
 //   granulo_bench PLUGIN --size WxH [--frames N] [--white] [--pink] [--no-stains]
-//                 [--stain-size S]
+//                 [--stain-size S] [--out FILE]
+// With --out, every frame the filter returns (warm-up frames included) is written to FILE as
+// raw 32-bit BGRA, top row first, so the outputs of two builds can be compared byte for byte.
 #include "filter_instance.h"
 #include "frame_io.h"
 #include "granulo_record.h"
@@ -21,7 +23,7 @@
 namespace {
 
 struct Options {
-    std::string plugin;
+    std::string plugin, out;
     int w = 0, h = 0, frames = 50, stain_size = 9;
     bool white = false, pink = false, stains = true;
 };
@@ -53,6 +55,8 @@ Options parse(int argc, char** argv) {
             o.frames = whole_number(arg, value(), 1, 100000);
         else if (arg == "--stain-size")
             o.stain_size = whole_number(arg, value(), -2147483647, 2147483647);
+        else if (arg == "--out")
+            o.out = value();
         else if (arg == "--white")
             o.white = true;
         else if (arg == "--pink")
@@ -88,6 +92,8 @@ int main(int argc, char** argv) {
         // Wall time as filterhost bench measures it, and the processor time of the process
         // (on a busy machine the second shows what the filter itself costs).
         std::vector<double> times, cpu_times;
+        std::FILE* out = o.out.empty() ? nullptr : fh::open_file(o.out, "wb");
+        if (!o.out.empty() && !out) throw std::runtime_error("cannot write " + o.out);
         for (int i = 0; i < o.frames + 2; ++i) {
             instance.load_source(clip[static_cast<std::size_t>(i % 8)].data());
             const std::clock_t cpu_begin = std::clock();
@@ -95,11 +101,17 @@ int main(int argc, char** argv) {
             if (instance.run() != 0) throw std::runtime_error("the filter failed on a frame");
             const auto end = std::chrono::steady_clock::now();
             const std::clock_t cpu_end = std::clock();
+            if (out) {
+                const auto frame = instance.read_destination();
+                if (std::fwrite(frame.data(), 1, frame.size(), out) != frame.size())
+                    throw std::runtime_error("cannot write " + o.out);
+            }
             if (i < 2) continue;
             times.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
             cpu_times.push_back(1000.0 * static_cast<double>(cpu_end - cpu_begin) / CLOCKS_PER_SEC);
         }
         instance.end();
+        if (out && std::fclose(out) != 0) throw std::runtime_error("cannot write " + o.out);
         auto median_of = [](std::vector<double>& v) {
             std::sort(v.begin(), v.end());
             const std::size_t n = v.size();
