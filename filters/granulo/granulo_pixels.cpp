@@ -214,8 +214,7 @@ bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTabl
     if (kernel == PixelKernel::automatic && kernel::avx2_available()) {
         kernel::noise_rows_avx2(frame.data, frame.w, frame.h, frame.pitch,
                                 {white ? &white_view : nullptr, white_start},
-                                {pink ? &pink_view : nullptr, pink_start},
-                                random_jump(3 * static_cast<std::uint64_t>(frame.w)), white_idx);
+                                {pink ? &pink_view : nullptr, pink_start}, white_idx);
     } else {
         DrawStream white_draws(white_start), pink_draws(pink_start);
         if (white && pink)

@@ -97,38 +97,50 @@ inline void four_pixels(std::uint8_t* at, const PairTables* white, const std::ui
 } // namespace
 
 void noise_rows_avx2(std::uint8_t* data, int w, int h, std::ptrdiff_t pitch, KindDraws white,
-                     KindDraws pink, RandomJump row_jump, std::uint32_t* scratch) {
+                     KindDraws pink, std::uint32_t* scratch) {
     RandomJump lane[32];
     RandomJump j{1, 0};
     for (int k = 0; k < 32; ++k) {
         j = {kRandomMultiplier * j.mul, kRandomMultiplier * j.add + kRandomIncrement};
         lane[k] = j;
     }
-    const std::size_t draws = 3 * static_cast<std::size_t>(w);
-    const std::size_t padded = draws + 12;
+    // Rows are worked in pieces of at most kPiece pixels, so both kinds' indices stay in the
+    // first-level cache between being drawn and being used.
+    constexpr int kPiece = 256;
+    const int piece = w < kPiece ? w : kPiece;
+    const std::size_t padded = 3 * static_cast<std::size_t>(piece) + 12;
     std::uint32_t* wi = scratch;
     std::uint32_t* pi = scratch + padded;
-    // Indices past the row's last pixel point at entry 0: the tail is worked four pixels wide
-    // in a copy, and only the real pixels are copied back.
-    std::memset(wi + draws, 0, 12 * sizeof(std::uint32_t));
-    std::memset(pi + draws, 0, 12 * sizeof(std::uint32_t));
+    const RandomJump full_jump = random_jump(3 * static_cast<std::uint64_t>(piece));
+    const RandomJump last_jump =
+        random_jump(3 * static_cast<std::uint64_t>(w - (w - 1) / piece * piece));
     for (int y = 0; y < h; ++y) {
-        if (white.tables) fill_draws(white.state, wi, draws, lane, lane[31]);
-        if (pink.tables) fill_draws(pink.state, pi, draws, lane, lane[31]);
-        // Written out rather than through the header's inline helpers, whose bodies this file,
-        // built for a wider instruction set, must not provide to the rest of the library.
-        white.state = row_jump.mul * white.state + row_jump.add;
-        pink.state = row_jump.mul * pink.state + row_jump.add;
         std::uint8_t* row = data + static_cast<std::ptrdiff_t>(y) * pitch;
-        int x = 0;
-        for (; x + 4 <= w; x += 4)
-            four_pixels(row + 4 * x, white.tables, wi + 3 * x, pink.tables, pi + 3 * x);
-        if (x < w) {
-            alignas(16) std::uint8_t tail[16] = {};
-            const std::size_t bytes = 4 * static_cast<std::size_t>(w - x);
-            std::memcpy(tail, row + 4 * x, bytes);
-            four_pixels(tail, white.tables, wi + 3 * x, pink.tables, pi + 3 * x);
-            std::memcpy(row + 4 * x, tail, bytes);
+        for (int x0 = 0; x0 < w; x0 += piece) {
+            const int n = w - x0 < piece ? w - x0 : piece;
+            const std::size_t draws = 3 * static_cast<std::size_t>(n);
+            const RandomJump& jump = n == piece ? full_jump : last_jump;
+            if (white.tables) fill_draws(white.state, wi, draws, lane, lane[31]);
+            if (pink.tables) fill_draws(pink.state, pi, draws, lane, lane[31]);
+            // Written out rather than through the header's inline helpers, whose bodies this
+            // file, built for a wider instruction set, must not provide to the rest.
+            white.state = jump.mul * white.state + jump.add;
+            pink.state = jump.mul * pink.state + jump.add;
+            std::uint8_t* at = row + 4 * static_cast<std::size_t>(x0);
+            int x = 0;
+            for (; x + 4 <= n; x += 4)
+                four_pixels(at + 4 * x, white.tables, wi + 3 * x, pink.tables, pi + 3 * x);
+            if (x < n) {
+                // The tail is worked four pixels wide in a copy, with the indices past the last
+                // pixel pointing at entry 0, and only the real pixels are copied back.
+                std::memset(wi + draws, 0, 12 * sizeof(std::uint32_t));
+                std::memset(pi + draws, 0, 12 * sizeof(std::uint32_t));
+                alignas(16) std::uint8_t tail[16] = {};
+                const std::size_t bytes = 4 * static_cast<std::size_t>(n - x);
+                std::memcpy(tail, at + 4 * x, bytes);
+                four_pixels(tail, white.tables, wi + 3 * x, pink.tables, pi + 3 * x);
+                std::memcpy(at + 4 * x, tail, bytes);
+            }
         }
     }
 }
@@ -139,7 +151,7 @@ bool avx2_available() {
     return false;
 }
 
-void noise_rows_avx2(std::uint8_t*, int, int, std::ptrdiff_t, KindDraws, KindDraws, RandomJump,
+void noise_rows_avx2(std::uint8_t*, int, int, std::ptrdiff_t, KindDraws, KindDraws,
                      std::uint32_t*) {}
 
 #endif

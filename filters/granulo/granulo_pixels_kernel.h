@@ -20,8 +20,7 @@ struct PairTables {
     const double* vv;
 };
 
-// One kind's place in the draw sequence for a frame: the state before its first draw, and the
-// jump over one row (three draws per pixel).
+// One kind's place in the draw sequence for a frame: the state before its first draw.
 struct KindDraws {
     const PairTables* tables; // null: the kind is off
     std::uint32_t state;
@@ -33,6 +32,6 @@ bool avx2_available();
 // White then pink over the frame with eight-lane draws and two pixels per double operation.
 // `scratch` holds 3 * (w + 4) indices per kind.
 void noise_rows_avx2(std::uint8_t* data, int w, int h, std::ptrdiff_t pitch, KindDraws white,
-                     KindDraws pink, RandomJump row_jump, std::uint32_t* scratch);
+                     KindDraws pink, std::uint32_t* scratch);
 
 } // namespace granulo::kernel

@@ -66,6 +66,29 @@ TEST(GranuloFastPath, PixelNoiseMatchesPlainOnRandomSettings) {
     }
 }
 
+// Rows longer than the pieces the wide kernel draws at a time, and of every length modulo four.
+TEST(GranuloFastPath, PixelNoiseMatchesPlainOnWiderFrames) {
+    Kind w, p;
+    Random setup;
+    build_white_tables(setup, {20, 20, 20}, w.y.data(), w.u.data(), w.v.data());
+    build_normal_tables(setup, {20, 10, 10}, p.y.data(), p.u.data(), p.v.data());
+    const KindTables wv = w.view(), pv = p.view();
+    for (int width : {255, 256, 257, 515, 770}) {
+        for (PixelKernel kernel : {PixelKernel::automatic, PixelKernel::sse2}) {
+            Frames plain(width, 5, 8, width), fast(width, 5, 8, width);
+            Random plain_random{3u}, fast_random{3u};
+            for (int f = 0; f < 2; ++f) {
+                add_pixel_noise_plain(plain.frame(), wv, plain_random);
+                add_pixel_noise_plain(plain.frame(), pv, plain_random);
+                ASSERT_TRUE(add_pixel_noise(fast.frame(), &wv, &pv, fast_random, kernel));
+                ASSERT_EQ(plain.bytes, fast.bytes)
+                    << width << " kernel " << static_cast<int>(kernel);
+                ASSERT_EQ(plain_random.state, fast_random.state);
+            }
+        }
+    }
+}
+
 TEST(GranuloFastPath, StainsMatchPlainOnRandomSettings) {
     Random pick{7u};
     for (int round = 0; round < 60; ++round) {
