@@ -58,7 +58,8 @@ TEST_F(GranuloDialog, OpensWithTheRecordAndShowsNumbersUnsigned) {
         EXPECT_EQ(item_text(dlg, IDC_PINK_Y), L"4294967295");
         EXPECT_EQ(item_text(dlg, IDC_WHITE_V), L"7");
         // The first control that takes the focus has it.
-        GUITHREADINFO info{sizeof(info)};
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
         ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(dlg, nullptr), &info));
         EXPECT_EQ(info.hwndFocus, GetDlgItem(dlg, IDC_STAINS));
         int icons = 0;
