@@ -73,7 +73,6 @@ constexpr RandomJump jump_of(int steps) {
 class DrawStream {
   public:
     explicit DrawStream(std::uint32_t state) : state_(state) {}
-    std::uint32_t state() const { return state_; }
 
     // Byte offsets (index * 16) into pair tables of the next `count` draws.
     void fill(std::uint32_t* out, std::size_t count) {
