@@ -1,0 +1,26 @@
+// White and pink noise: a fresh sample from a kind's tables added to every pixel.
+#pragma once
+
+#include "granulo_frame.h"
+#include "granulo_random.h"
+#include "granulo_tables.h"
+
+namespace granulo {
+
+// One kind over the whole frame, pixel by pixel in storage order, three draws per pixel. The
+// reference the fast path is held to.
+void add_pixel_noise_plain(const Frame& frame, const KindTables& tables, Random& random);
+
+// Which vector kernel add_pixel_noise may use: the widest the processor offers, or the SSE2
+// one every x86 build has (so tests can hold both to the plain path).
+enum class PixelKernel { automatic, sse2 };
+
+// White noise (when `white` is given) over the whole frame, then pink noise (when `pink` is
+// given): exactly the bytes and the generator state of add_pixel_noise_plain for white and
+// then for pink. Both kinds run in one pass over the frame, each from its own place in the
+// sequence, several draws at a time. Returns false, with nothing changed, when it cannot get
+// its scratch memory.
+bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTables* pink,
+                     Random& random, PixelKernel kernel = PixelKernel::automatic);
+
+} // namespace granulo

@@ -1,0 +1,159 @@
+// The noise generation plug-in: its definition and callbacks.
+#include "allocate.h"
+#include "granulo_pixels.h"
+#include "granulo_random.h"
+#include "granulo_record.h"
+#include "granulo_stains.h"
+#include "granulo_tables.h"
+#include "plugin_util.h"
+#include "vdf.h"
+#include "vdf_module.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// One generator per calling thread, starting at 1 on a thread's first draw and never reseeded:
+// every instance on a thread continues the same sequence.
+thread_local granulo::Random thread_random;
+
+GranuloRecord* record_of(const FilterActivation* fa) {
+    return vdf::instance<GranuloRecord>(fa);
+}
+
+void free_tables(double* (&tables)[3]) {
+    for (double*& table : tables) {
+        std::free(table);
+        table = nullptr;
+    }
+}
+
+void free_all_tables(GranuloRecord* r) {
+    free_tables(r->white_tables);
+    free_tables(r->pink_tables);
+    free_tables(r->stain_tables);
+}
+
+bool allocate_tables(double* (&tables)[3]) {
+    for (double*& table : tables) {
+        table = static_cast<double*>(vdf::allocate(granulo::kTableSize * sizeof(double)));
+        if (!table) return false;
+    }
+    return true;
+}
+
+bool has_tables(double* const (&tables)[3]) {
+    return tables[0] && tables[1] && tables[2];
+}
+
+granulo::KindTables view(double* const (&tables)[3]) {
+    return {tables[0], tables[1], tables[2]};
+}
+
+int VDF_CDECL granulo_init(FilterActivation* fa, const FilterFunctions*) {
+    GranuloRecord* r = record_of(fa);
+    r->pink_y = 20, r->pink_u = 10, r->pink_v = 10;
+    r->stain_y = 20, r->stain_u = 10, r->stain_v = 10;
+    r->stain_size = 9;
+    r->white_y = 20, r->white_u = 20, r->white_v = 20;
+    // The tables always have 4096 entries (an index is a draw masked with 4095); these fields
+    // only record that, and nothing changes them.
+    r->pink_table_size = r->white_table_size = r->stain_table_size = granulo::kTableSize;
+    r->white_noise = 0, r->pink_noise = 0, r->stains = 1;
+    return 0;
+}
+
+int VDF_CDECL granulo_start(FilterActivation* fa, const FilterFunctions*) {
+    GranuloRecord* r = record_of(fa);
+    free_all_tables(r);
+    // Every table is in place before the first draw, so a refused allocation draws nothing.
+    if ((r->white_noise && !allocate_tables(r->white_tables)) ||
+        (r->pink_noise && !allocate_tables(r->pink_tables)) ||
+        (r->stains && !allocate_tables(r->stain_tables))) {
+        free_all_tables(r);
+        return 1;
+    }
+    granulo::Random& random = thread_random;
+    if (r->white_noise)
+        granulo::build_white_tables(random, {r->white_y, r->white_u, r->white_v},
+                                    r->white_tables[0], r->white_tables[1], r->white_tables[2]);
+    if (r->pink_noise)
+        granulo::build_normal_tables(random, {r->pink_y, r->pink_u, r->pink_v}, r->pink_tables[0],
+                                     r->pink_tables[1], r->pink_tables[2]);
+    if (r->stains)
+        granulo::build_normal_tables(random, {r->stain_y, r->stain_u, r->stain_v},
+                                     r->stain_tables[0], r->stain_tables[1], r->stain_tables[2]);
+    return 0;
+}
+
+int VDF_CDECL granulo_run(const FilterActivation* fa, const FilterFunctions*) {
+    GranuloRecord* r = record_of(fa);
+    const VFBitmap& src = *fa->src;
+    granulo::Frame frame{reinterpret_cast<std::uint8_t*>(src.data), src.w, src.h, src.pitch};
+    granulo::Random& random = thread_random;
+    // A kind runs when its flag is set and its tables were built at the start of the run.
+    const bool white = r->white_noise && has_tables(r->white_tables);
+    const bool pink = r->pink_noise && has_tables(r->pink_tables);
+    const granulo::KindTables white_view = white ? view(r->white_tables) : granulo::KindTables{};
+    const granulo::KindTables pink_view = pink ? view(r->pink_tables) : granulo::KindTables{};
+    if (!granulo::add_pixel_noise(frame, white ? &white_view : nullptr, pink ? &pink_view : nullptr,
+                                  random))
+        return 1;
+    const int spacing = granulo::stain_spacing(r->stain_size);
+    if (r->stains && has_tables(r->stain_tables) && spacing > 0 &&
+        !granulo::add_stains(frame, view(r->stain_tables), spacing, random))
+        return 1;
+    // The host runs the filter in place; a separate destination gets the finished frame.
+    const VFBitmap& dst = *fa->dst;
+    if (dst.data != src.data) {
+        const int w = dst.w < src.w ? dst.w : src.w;
+        const int h = dst.h < src.h ? dst.h : src.h;
+        for (int y = 0; y < h; ++y)
+            std::memcpy(vdf::row(dst, y), vdf::row(src, y), static_cast<std::size_t>(w) * 4);
+    }
+    return 0;
+}
+
+int VDF_CDECL granulo_end(FilterActivation* fa, const FilterFunctions*) {
+    free_all_tables(record_of(fa));
+    return 0;
+}
+
+#ifdef _WIN32
+int VDF_CDECL granulo_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
+    return granulo_config_dialog(fa, parent);
+}
+#else
+// Linux builds have no dialogs: a new instance keeps its defaults there.
+constexpr FilterConfigProc granulo_config = nullptr;
+#endif
+
+FilterDefinition granulo_definition = {
+    nullptr,
+    nullptr,
+    nullptr,
+    "Granulo",
+    "",
+    "Tovra",
+    nullptr,
+    sizeof(GranuloRecord),
+    granulo_init,
+    nullptr,
+    granulo_run,
+    nullptr,
+    granulo_config,
+    nullptr,
+    granulo_start,
+    granulo_end,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+} // namespace
+
+VDF_DEFINE_MODULE(granulo_definition, kFilterDefinitionShortSize, 7, 4)

@@ -1,0 +1,127 @@
+// The fast stains: the documented planes and passes, with every entry a (blue, green, red, 0)
+// cell of four 32-bit lanes so one step serves the three planes, the vertical pass worked on
+// node columns only, and the horizontal pass only on the rows the frame uses.
+#include "granulo_stains.h"
+
+#include "allocate.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace granulo {
+
+namespace {
+
+using Cell = std::int32_t[4];
+
+// (5 (a + b) - (p + q)) >> 3 over one cell. With both entries of a node equal, this is the
+// documented (-((p + p') >> 1) + ((5 (a + a')) >> 1) + ((5 (b + b')) >> 1) - ((q + q') >> 1)) >> 3.
+inline void step_cell(std::int32_t* out, const std::int32_t* p, const std::int32_t* a,
+                      const std::int32_t* b, const std::int32_t* q) {
+#if defined(__SSE2__)
+    const __m128i s = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    const __m128i outer = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+    const __m128i five = _mm_add_epi32(s, _mm_slli_epi32(s, 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_srai_epi32(_mm_sub_epi32(five, outer), 3));
+#else
+    for (int k = 0; k < 4; ++k)
+        out[k] = (5 * (a[k] + b[k]) - (p[k] + q[k])) >> 3;
+#endif
+}
+
+// The same over `count` consecutive lanes (whole rows of node columns).
+void step_lanes(std::int32_t* out, const std::int32_t* p, const std::int32_t* a,
+                const std::int32_t* b, const std::int32_t* q, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = (5 * (a[k] + b[k]) - (p[k] + q[k])) >> 3;
+}
+
+// Adds four cells to four pixels, each byte clamped to 0..255; the fourth lanes are 0, so the
+// fourth bytes keep their values.
+inline void add_cells(std::uint8_t* pixels, const std::int32_t* cells, int count) {
+#if defined(__SSE2__)
+    if (count == 4) {
+        const __m128i zero = _mm_setzero_si128();
+        auto* at = reinterpret_cast<__m128i*>(pixels);
+        const __m128i* c = reinterpret_cast<const __m128i*>(cells);
+        const __m128i px = _mm_loadu_si128(at);
+        // Offsets beyond the 16-bit range saturate there, which clamps a byte just the same.
+        __m128i lo = _mm_adds_epi16(_mm_unpacklo_epi8(px, zero),
+                                    _mm_packs_epi32(_mm_loadu_si128(c), _mm_loadu_si128(c + 1)));
+        __m128i hi =
+            _mm_adds_epi16(_mm_unpackhi_epi8(px, zero),
+                           _mm_packs_epi32(_mm_loadu_si128(c + 2), _mm_loadu_si128(c + 3)));
+        _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+        add_offsets(pixels + 4 * i, {cells[4 * i], cells[4 * i + 1], cells[4 * i + 2]});
+}
+
+} // namespace
+
+bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Random& random) {
+    const int S = spacing;
+    const PlaneSize size = stain_plane_size(frame.w, frame.h, S);
+    const std::size_t node_cols = static_cast<std::size_t>((size.w - 1) / S + 1);
+    const std::size_t row_lanes = 4 * node_cols;
+    // Node columns of every plane row, then one plane row for the horizontal pass. The size is
+    // worked out in 64 bits: a frame whose scratch cannot even be addressed is refused.
+    const std::uint64_t wanted =
+        (static_cast<std::uint64_t>(row_lanes) * static_cast<std::uint64_t>(size.h) +
+         4 * static_cast<std::uint64_t>(size.w)) *
+        sizeof(std::int32_t);
+    if (wanted > SIZE_MAX / 2) return false;
+    const std::size_t column_lanes = row_lanes * static_cast<std::size_t>(size.h);
+    const std::size_t lanes = column_lanes + 4 * static_cast<std::size_t>(size.w);
+    auto* columns = static_cast<std::int32_t*>(vdf::allocate(lanes * sizeof(std::int32_t)));
+    if (!columns) return false;
+    // Entries no step writes stay 0, as in zero-filled planes.
+    std::memset(columns, 0, lanes * sizeof(std::int32_t));
+    std::int32_t* line = columns + column_lanes;
+    auto row_of = [&](int r) { return columns + static_cast<std::size_t>(r) * row_lanes; };
+
+    for (int r = 0; r < size.h; r += S) {
+        std::int32_t* cell = row_of(r);
+        for (std::size_t k = 0; k < node_cols; ++k, cell += 4) {
+            const Offsets o = draw_offsets(random, tables);
+            cell[0] = o.blue;
+            cell[1] = o.green;
+            cell[2] = o.red;
+        }
+    }
+    for (const SubdivisionStep& s : subdivision_plan(size.h, S)) {
+        step_lanes(row_of(s.out), row_of(s.p), row_of(s.a), row_of(s.b), row_of(s.q), row_lanes);
+        if (s.out2 >= 0)
+            std::memcpy(row_of(s.out2), row_of(s.out), row_lanes * sizeof(std::int32_t));
+    }
+
+    const std::vector<SubdivisionStep> plan = subdivision_plan(size.w, S);
+    for (int y = 0; y < frame.h; ++y) {
+        const std::int32_t* nodes = row_of(2 * S + y);
+        for (std::size_t k = 0; k < node_cols; ++k)
+            std::memcpy(line + 4 * k * S, nodes + 4 * k, 4 * sizeof(std::int32_t));
+        for (const SubdivisionStep& s : plan) {
+            std::int32_t* out = line + 4 * s.out;
+            step_cell(out, line + 4 * s.p, line + 4 * s.a, line + 4 * s.b, line + 4 * s.q);
+            if (s.out2 >= 0) std::memcpy(line + 4 * s.out2, out, 4 * sizeof(std::int32_t));
+        }
+        std::uint8_t* pixels = frame.row(y);
+        const std::int32_t* cells = line + 4 * 2 * S;
+        for (int x = 0; x < frame.w; x += 4)
+            add_cells(pixels + 4 * x, cells + 4 * x, frame.w - x < 4 ? frame.w - x : 4);
+    }
+    std::free(columns);
+    return true;
+}
+
+} // namespace granulo

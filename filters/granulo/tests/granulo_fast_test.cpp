@@ -1,0 +1,133 @@
+// The fast paths against the plain, draw-by-draw ones: random settings, frame sizes and row
+// padding, several frames in a row on one generator; every byte and the generator state after
+// each frame must match.
+#include "granulo_pixels.h"
+#include "granulo_random.h"
+#include "granulo_stains.h"
+#include "granulo_tables.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace granulo;
+
+struct Kind {
+    std::vector<double> y = std::vector<double>(kTableSize), u = y, v = y;
+    KindTables view() const { return {y.data(), u.data(), v.data()}; }
+};
+
+// An amount from a mix of ordinary, edge and absurd values.
+std::int32_t pick_amount(Random& pick) {
+    static const std::int32_t special[] = {0, 1, -3, 255, 100000, INT32_MAX, INT32_MIN, 1 << 28};
+    int r = pick.draw();
+    return r % 3 == 0 ? special[r % 8] : r % 60;
+}
+
+struct Frames {
+    int w, h, pad;
+    std::vector<std::uint8_t> bytes;
+    Frames(int w_, int h_, int pad_, std::uint32_t seed)
+        : w(w_), h(h_), pad(pad_),
+          bytes(testing_support::random_bytes(static_cast<std::size_t>(4 * w + pad) * h, seed)) {}
+    Frame frame() { return {bytes.data(), w, h, 4 * w + pad}; }
+};
+
+TEST(GranuloFastPath, PixelNoiseMatchesPlainOnRandomSettings) {
+    Random pick{2024u};
+    for (int round = 0; round < 60; ++round) {
+        const bool white = round % 3 != 1, pink = round % 3 != 0;
+        Kind w, p;
+        Random setup{static_cast<std::uint32_t>(round * 977)};
+        build_white_tables(setup, {pick_amount(pick), pick_amount(pick), pick_amount(pick)},
+                           w.y.data(), w.u.data(), w.v.data());
+        build_normal_tables(setup, {pick_amount(pick), pick_amount(pick), pick_amount(pick)},
+                            p.y.data(), p.u.data(), p.v.data());
+        const KindTables wv = w.view(), pv = p.view();
+        const int width = 1 + pick.draw() % 37, height = 1 + pick.draw() % 9, pad = pick.draw() % 9;
+        const std::uint32_t start = static_cast<std::uint32_t>(pick.draw());
+        for (PixelKernel kernel : {PixelKernel::automatic, PixelKernel::sse2}) {
+            Frames plain(width, height, pad, round), fast(width, height, pad, round);
+            Random plain_random{start}, fast_random{start};
+            for (int f = 0; f < 3; ++f) {
+                if (white) add_pixel_noise_plain(plain.frame(), wv, plain_random);
+                if (pink) add_pixel_noise_plain(plain.frame(), pv, plain_random);
+                ASSERT_TRUE(add_pixel_noise(fast.frame(), white ? &wv : nullptr,
+                                            pink ? &pv : nullptr, fast_random, kernel));
+                ASSERT_EQ(plain.bytes, fast.bytes)
+                    << "round " << round << " frame " << f << " " << width << "x" << height
+                    << " pad " << pad << " kernel " << static_cast<int>(kernel);
+                ASSERT_EQ(plain_random.state, fast_random.state);
+            }
+        }
+    }
+}
+
+// Rows longer than the pieces the wide kernel draws at a time, and of every length modulo four.
+TEST(GranuloFastPath, PixelNoiseMatchesPlainOnWiderFrames) {
+    Kind w, p;
+    Random setup;
+    build_white_tables(setup, {20, 20, 20}, w.y.data(), w.u.data(), w.v.data());
+    build_normal_tables(setup, {20, 10, 10}, p.y.data(), p.u.data(), p.v.data());
+    const KindTables wv = w.view(), pv = p.view();
+    for (int width : {255, 256, 257, 515, 770}) {
+        for (PixelKernel kernel : {PixelKernel::automatic, PixelKernel::sse2}) {
+            Frames plain(width, 5, 8, width), fast(width, 5, 8, width);
+            Random plain_random{3u}, fast_random{3u};
+            for (int f = 0; f < 2; ++f) {
+                add_pixel_noise_plain(plain.frame(), wv, plain_random);
+                add_pixel_noise_plain(plain.frame(), pv, plain_random);
+                ASSERT_TRUE(add_pixel_noise(fast.frame(), &wv, &pv, fast_random, kernel));
+                ASSERT_EQ(plain.bytes, fast.bytes)
+                    << width << " kernel " << static_cast<int>(kernel);
+                ASSERT_EQ(plain_random.state, fast_random.state);
+            }
+        }
+    }
+}
+
+TEST(GranuloFastPath, StainsMatchPlainOnRandomSettings) {
+    Random pick{7u};
+    for (int round = 0; round < 60; ++round) {
+        Kind s;
+        Random setup{static_cast<std::uint32_t>(round + 1)};
+        build_normal_tables(setup, {pick_amount(pick), pick_amount(pick), pick_amount(pick)},
+                            s.y.data(), s.u.data(), s.v.data());
+        const KindTables sv = s.view();
+        const int spacing = round < 5 ? round + 1 : 1 + pick.draw() % 40;
+        const int width = 1 + pick.draw() % 50, height = 1 + pick.draw() % 20,
+                  pad = pick.draw() % 9;
+        Frames plain(width, height, pad, round), fast(width, height, pad, round);
+        Random plain_random{static_cast<std::uint32_t>(pick.draw())};
+        Random fast_random = plain_random;
+        for (int f = 0; f < 3; ++f) {
+            add_stains_plain(plain.frame(), sv, spacing, plain_random);
+            ASSERT_TRUE(add_stains(fast.frame(), sv, spacing, fast_random));
+            ASSERT_EQ(plain.bytes, fast.bytes) << "round " << round << " frame " << f
+                                               << " S=" << spacing << " " << width << "x" << height;
+            ASSERT_EQ(plain_random.state, fast_random.state);
+        }
+    }
+}
+
+// A frame wider than a few hundred pixels with the default spacing: long rows, many levels of
+// node columns, rows of every length modulo four.
+TEST(GranuloFastPath, StainsMatchPlainOnWiderFrames) {
+    Kind s;
+    Random setup;
+    build_normal_tables(setup, {20, 10, 10}, s.y.data(), s.u.data(), s.v.data());
+    for (int width : {317, 318, 319, 320}) {
+        for (int spacing : {9, 64}) {
+            Frames plain(width, 45, 4, width), fast(width, 45, 4, width);
+            Random plain_random{5u}, fast_random{5u};
+            add_stains_plain(plain.frame(), s.view(), spacing, plain_random);
+            ASSERT_TRUE(add_stains(fast.frame(), s.view(), spacing, fast_random));
+            ASSERT_EQ(plain.bytes, fast.bytes) << width << " S=" << spacing;
+        }
+    }
+}
+
+} // namespace
