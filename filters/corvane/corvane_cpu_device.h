@@ -1,0 +1,40 @@
+// The CPU device: the kernels over the 8 × 8 block grid on the processor's cores. Its "device
+// memory" is ordinary memory it owns; its image array holds every texel as three floats, the
+// channels already normalised exactly as a texture read gives them.
+#pragma once
+
+#include "corvane_device.h"
+#include "corvane_kernels.h"
+
+#include <memory>
+
+namespace corvane {
+
+class TaskPool;
+
+// The image array as the kernels read it.
+struct CpuTexture {
+    const Rgb* texels;
+    int stride; // texels per row of the array
+    Rgb at(int u, int v) const { return texels[static_cast<long long>(v) * stride + u]; }
+};
+
+// A launch of KNN (method 0) or NLM2 (method 1) over the picture w × rows; dst has w × rows
+// pixels. `pool` null runs every block on the calling thread, in order: the plain path that
+// the pooled one must match byte for byte. Other methods write nothing.
+void cpu_denoise(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,
+                 float blend, TaskPool* pool);
+// The diagnostic kernel, never launched by the pipeline; there for inspection and its tests.
+void cpu_nlm2diag(const CpuTexture& texture, unsigned* dst, int w, int rows, float k);
+
+void cpu_split_fields(const unsigned* frame, unsigned* field_a, unsigned* field_b, int w, int h,
+                      TaskPool* pool);
+void cpu_mux_fields(unsigned* frame, const unsigned* first, const unsigned* second, int w, int h,
+                    TaskPool* pool);
+
+// The CPU device's name, e.g. "CPU (2 threads)".
+std::string cpu_device_name();
+
+std::unique_ptr<DeviceSession> open_cpu_session();
+
+} // namespace corvane
