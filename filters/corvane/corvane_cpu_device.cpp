@@ -1,6 +1,7 @@
 #include "corvane_cpu_device.h"
 
 #include "allocate.h"
+#include "corvane_cpu_fast.h"
 #include "corvane_pool.h"
 
 #include <cstdlib>
@@ -68,11 +69,23 @@ void denoise_task(void* context, int by) {
     for (int bx = 0; bx < columns; ++bx) denoise_block(launch, bx, by);
 }
 
+struct FastLaunch {
+    DenoiseLaunch launch;
+    FastDenoise run;
+};
+
+void fast_task(void* context, int by) {
+    const auto& f = *static_cast<const FastLaunch*>(context);
+    const DenoiseLaunch& l = f.launch;
+    f.run(l.method, l.texture, l.dst, l.w, l.rows, l.k, l.blend, by, by + 1);
+}
+
 void run_denoise(const DenoiseLaunch& launch, TaskPool* pool) {
     if (launch.w <= 0 || launch.rows <= 0) return;
     const int block_rows = blocks_for(launch.rows);
-    if (pool) {
-        pool->run(block_rows, denoise_task, const_cast<DenoiseLaunch*>(&launch));
+    if (pool && !launch.diag) {
+        FastLaunch fast{launch, fast_denoise()};
+        pool->run(block_rows, fast_task, &fast);
     } else {
         for (int by = 0; by < block_rows; ++by) denoise_task(const_cast<DenoiseLaunch*>(&launch), by);
     }
@@ -111,7 +124,6 @@ class CpuSession final : public DeviceSession {
   public:
     CpuSession() : pool_(cpu_thread_count()) {}
     ~CpuSession() override {
-        std::free(image_);
         for (unsigned* buffer : buffers_) std::free(buffer);
     }
     bool ok() const { return pool_.ok(); }
@@ -122,8 +134,7 @@ class CpuSession final : public DeviceSession {
         h_ = h;
         const size_t frame = static_cast<size_t>(w) * static_cast<size_t>(h);
         const size_t field = static_cast<size_t>(w) * static_cast<size_t>((h + 1) / 2);
-        image_ = static_cast<Rgb*>(vdf::allocate(frame * sizeof(Rgb)));
-        if (!image_) return false;
+        if (!image_.create(w, h)) return false;
         for (int i = 0; i < kBufferCount; ++i) {
             const size_t pixels = i < 2 ? frame : field;
             buffers_[i] = static_cast<unsigned*>(vdf::allocate(pixels * sizeof(unsigned)));
@@ -137,7 +148,7 @@ class CpuSession final : public DeviceSession {
         const int rows = source.rows < h_ ? source.rows : h_;
         const int width = source.width < w_ ? source.width : w_;
         for (int y = 0; y < rows; ++y)
-            to_texels(reinterpret_cast<const unsigned*>(source.data + y * source.pitch), y, width);
+            image_.set_row(y, reinterpret_cast<const unsigned*>(source.data + y * source.pitch), width);
     }
 
     void copy_host_to_buffer(const HostFrame& source, Buffer to) override {
@@ -153,7 +164,7 @@ class CpuSession final : public DeviceSession {
         const unsigned* buffer = get(from);
         if (rows > capacity_rows(from)) rows = capacity_rows(from);
         if (rows > h_) rows = h_;
-        for (int y = 0; y < rows; ++y) to_texels(buffer + static_cast<size_t>(y) * w_, y, w_);
+        for (int y = 0; y < rows; ++y) image_.set_row(y, buffer + static_cast<size_t>(y) * w_, w_);
     }
 
     void copy_row(Buffer from, int from_row, Buffer to, int to_row) override {
@@ -175,8 +186,9 @@ class CpuSession final : public DeviceSession {
 
     void denoise(int method, Buffer destination, int w, int rows, float k, float blend) override {
         if (w != w_ || rows > h_ || rows > capacity_rows(destination)) return;
-        run_denoise(DenoiseLaunch{method, CpuTexture{image_, w_}, get(destination), w, rows, k,
-                                  blend, false},
+        image_.clamp_borders(w, rows);
+        run_denoise(DenoiseLaunch{method, image_.texture(), get(destination), w, rows, k, blend,
+                                  false},
                     &pool_);
     }
 
@@ -194,17 +206,9 @@ class CpuSession final : public DeviceSession {
     unsigned* get(Buffer b) const { return buffers_[static_cast<int>(b)]; }
     int capacity_rows(Buffer b) const { return static_cast<int>(b) < 2 ? h_ : (h_ + 1) / 2; }
 
-    void to_texels(const unsigned* pixels, int y, int width) {
-        Rgb* row = image_ + static_cast<size_t>(y) * w_;
-        for (int x = 0; x < width; ++x) {
-            const unsigned p = pixels[x];
-            row[x] = Rgb{unorm8(p & 0xff), unorm8((p >> 8) & 0xff), unorm8((p >> 16) & 0xff)};
-        }
-    }
-
     TaskPool pool_;
     int w_ = 0, h_ = 0;
-    Rgb* image_ = nullptr;
+    CpuImage image_;
     unsigned* buffers_[kBufferCount] = {};
 };
 

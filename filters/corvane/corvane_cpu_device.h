@@ -1,8 +1,8 @@
 // The CPU device: the kernels over the 8 × 8 block grid on the processor's cores. Its "device
-// memory" is ordinary memory it owns; its image array holds every texel as three floats, the
-// channels already normalised exactly as a texture read gives them.
+// memory" is ordinary memory it owns; its image array is a CpuImage.
 #pragma once
 
+#include "corvane_cpu_image.h"
 #include "corvane_device.h"
 #include "corvane_kernels.h"
 
@@ -12,16 +12,11 @@ namespace corvane {
 
 class TaskPool;
 
-// The image array as the kernels read it.
-struct CpuTexture {
-    const Rgb* texels;
-    int stride; // texels per row of the array
-    Rgb at(int u, int v) const { return texels[static_cast<long long>(v) * stride + u]; }
-};
-
 // A launch of KNN (method 0) or NLM2 (method 1) over the picture w × rows; dst has w × rows
-// pixels. `pool` null runs every block on the calling thread, in order: the plain path that
-// the pooled one must match byte for byte. Other methods write nothing.
+// pixels. With `pool` null every block runs on the calling thread, in order, through the scalar
+// kernels: the plain path. With a pool the blocks are shared out over its threads and run
+// through the vector fast path, which needs the image's clamped border and must give exactly
+// the plain path's bytes. Other methods write nothing.
 void cpu_denoise(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,
                  float blend, TaskPool* pool);
 // The diagnostic kernel, never launched by the pipeline; there for inspection and its tests.

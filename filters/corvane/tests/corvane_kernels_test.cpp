@@ -1,5 +1,6 @@
 // The kernels on the CPU device, with small pictures.
 #include "corvane_cpu_device.h"
+#include "corvane_cpu_fast.h"
 #include "corvane_kernels.h"
 #include "corvane_pool.h"
 #include "test_files.h"
@@ -15,15 +16,16 @@ namespace {
 
 using namespace corvane;
 
-// A picture as the image array holds it, from 32-bit pixels.
+// A picture as the CPU device's image array holds it, borders filled for the fast path.
 struct Picture {
     int w, h;
-    std::vector<Rgb> texels;
-    Picture(int w_, int h_, const std::vector<unsigned>& pixels) : w(w_), h(h_) {
-        for (unsigned p : pixels)
-            texels.push_back(Rgb{unorm8(p & 0xff), unorm8((p >> 8) & 0xff), unorm8((p >> 16) & 0xff)});
+    CpuImage image;
+    Picture(int w_, int h_, const std::vector<unsigned>& pixels, int array_rows = 0) : w(w_), h(h_) {
+        EXPECT_TRUE(image.create(w, array_rows > h ? array_rows : h));
+        for (int y = 0; y < h; ++y) image.set_row(y, pixels.data() + static_cast<size_t>(y) * w, w);
+        image.clamp_borders(w, h);
     }
-    CpuTexture texture() const { return CpuTexture{texels.data(), w}; }
+    CpuTexture texture() const { return image.texture(); }
 };
 
 std::vector<unsigned> random_pixels(int count, std::uint32_t seed) {
@@ -175,20 +177,34 @@ TEST(CorvaneQnlm, WindowReachesFourRightAndThreeLeft) {
     }
 }
 
-// The pooled launches give the plain path's bytes for any number of threads.
-TEST(CorvaneDenoise, PooledLaunchMatchesPlainPathForAnyThreadCount) {
+// The fast paths (four and eight lanes, pooled over any number of threads) give the plain
+// path's bytes, on random pictures at any noise level, inside larger arrays as fields are.
+TEST(CorvaneDenoise, FastPathsMatchThePlainPath) {
     struct Size {
-        int w, h;
-    } sizes[] = {{1, 1}, {9, 7}, {64, 33}, {130, 17}};
+        int w, h, array_rows;
+    } sizes[] = {{1, 1, 1}, {9, 7, 9}, {64, 33, 33}, {130, 17, 35}, {5, 1, 3}};
+    std::vector<FastDenoise> paths = {fast4::denoise_block_rows, fast_denoise()};
+#if defined(CORVANE_HAVE_FAST8)
+    paths.push_back(fast8::denoise_block_rows);
+#endif
     for (const Size& s : sizes) {
-        Picture picture(s.w, s.h, random_pixels(s.w * s.h, static_cast<std::uint32_t>(s.w * 7 + s.h)));
+        Picture picture(s.w, s.h, random_pixels(s.w * s.h, static_cast<std::uint32_t>(s.w * 7 + s.h)),
+                        s.array_rows);
         for (int method : {kMethodKnn, kMethodQnlm}) {
-            const auto plain = denoise(method, picture, 0.4f, 0.2f);
-            for (int threads : {1, 2, 3, 5}) {
-                TaskPool pool(threads);
-                ASSERT_TRUE(pool.ok());
-                EXPECT_EQ(denoise(method, picture, 0.4f, 0.2f, &pool), plain)
-                    << s.w << "x" << s.h << " method " << method << " threads " << threads;
+            for (float noise : {0.0f, 0.05f, 0.4f, 1.0f}) {
+                const float k = 1.0f / (noise * noise);
+                const auto plain = denoise(method, picture, noise, 0.2f);
+                for (FastDenoise path : paths) {
+                    std::vector<unsigned> out(plain.size(), 0xab000000u);
+                    path(method, picture.texture(), out.data(), s.w, s.h, k, 0.2f, 0, (s.h + 7) / 8);
+                    ASSERT_EQ(out, plain) << s.w << "x" << s.h << " method " << method << " noise " << noise;
+                }
+                for (int threads : {1, 2, 3, 5}) {
+                    TaskPool pool(threads);
+                    ASSERT_TRUE(pool.ok());
+                    ASSERT_EQ(denoise(method, picture, noise, 0.2f, &pool), plain)
+                        << s.w << "x" << s.h << " method " << method << " threads " << threads;
+                }
             }
         }
     }

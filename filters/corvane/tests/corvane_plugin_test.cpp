@@ -50,12 +50,12 @@ std::vector<unsigned> rows_of(const std::vector<std::uint8_t>& buffer, int w, si
 // A picture denoised on its own by the kernels, as the expected result.
 std::vector<unsigned> denoised(const std::vector<unsigned>& pixels, int w, int rows, int method,
                                float noise, float blend) {
-    std::vector<Rgb> texels;
-    for (unsigned p : pixels)
-        texels.push_back(Rgb{unorm8(p & 0xff), unorm8((p >> 8) & 0xff), unorm8((p >> 16) & 0xff)});
+    if (rows == 0) return {};
+    CpuImage image;
+    EXPECT_TRUE(image.create(w, rows));
+    for (int y = 0; y < rows; ++y) image.set_row(y, pixels.data() + static_cast<size_t>(y) * w, w);
     std::vector<unsigned> out(pixels.size());
-    cpu_denoise(method, CpuTexture{texels.data(), w}, out.data(), w, rows, 1.0f / (noise * noise),
-                blend, nullptr);
+    cpu_denoise(method, image.texture(), out.data(), w, rows, 1.0f / (noise * noise), blend, nullptr);
     return out;
 }
 
