@@ -13,10 +13,7 @@ if(CORVANE_GPU AND CORVANE_NVCC AND CMAKE_SIZEOF_VOID_P EQUAL 8)
     add_custom_command(OUTPUT ${fatbin}
         COMMAND ${CORVANE_NVCC} -fatbin -std=c++17 -fmad=false -prec-div=true -prec-sqrt=true
                 -ftz=false -I${CMAKE_CURRENT_SOURCE_DIR}
-                -gencode arch=compute_75,code=[sm_75,compute_75]
-                -gencode arch=compute_86,code=sm_86
-                -gencode arch=compute_89,code=sm_89
-                -gencode arch=compute_120,code=[sm_120,compute_120]
+                "-gencode=arch=compute_75,code=[sm_75,sm_80,sm_86,sm_89,sm_90,sm_120,compute_75]"
                 -o ${fatbin} ${CMAKE_CURRENT_SOURCE_DIR}/corvane_kernels.cu
         DEPENDS corvane_kernels.cu corvane_kernels.h
         COMMENT "Building the denoiser's device code with nvcc" VERBATIM)
