@@ -74,10 +74,10 @@ struct FastLaunch {
     FastDenoise run;
 };
 
-void fast_task(void* context, int by) {
+void fast_task(void* context, int tile) {
     const auto& f = *static_cast<const FastLaunch*>(context);
     const DenoiseLaunch& l = f.launch;
-    f.run(l.method, l.texture, l.dst, l.w, l.rows, l.k, l.blend, by, by + 1);
+    f.run(l.method, l.texture, l.dst, l.w, l.rows, l.k, l.blend, tile);
 }
 
 void run_denoise(const DenoiseLaunch& launch, TaskPool* pool) {
@@ -85,7 +85,7 @@ void run_denoise(const DenoiseLaunch& launch, TaskPool* pool) {
     const int block_rows = blocks_for(launch.rows);
     if (pool && !launch.diag) {
         FastLaunch fast{launch, fast_denoise()};
-        pool->run(block_rows, fast_task, &fast);
+        pool->run(tile_count(launch.w, launch.rows), fast_task, &fast);
     } else {
         for (int by = 0; by < block_rows; ++by) denoise_task(const_cast<DenoiseLaunch*>(&launch), by);
     }

@@ -5,6 +5,7 @@
 #include "corvane_cpu_fast.h"
 
 #include <cstring>
+#include <vector>
 
 #ifndef CORVANE_LANES
 #define CORVANE_LANES 4
@@ -88,36 +89,101 @@ inline void store(unsigned* dst, int w, int y, int x0, vf ob, vf og, vf orr) {
     for (int lane = 0; lane < kLanes && x0 + lane < w; ++lane) row[x0 + lane] = static_cast<unsigned>(px[lane]);
 }
 
-void knn_lanes(const Planes& t, unsigned* dst, int w, int x0, int y, float k, float blend) {
-    const std::ptrdiff_t c = t.at(x0, y);
-    const vf cb = load(t.b + c), cg = load(t.g + c), cr = load(t.r + c);
-    vf sb = splat(0.0f), sg = splat(0.0f), sr = splat(0.0f), sum = splat(0.0f), count = splat(0.0f);
-    for (int j = -3; j <= 3; ++j) {
-        for (int i = -3; i <= 3; ++i) {
-            const std::ptrdiff_t at = t.at(x0 + i, y + j);
-            const vf pb = load(t.b + at), pg = load(t.g + at), pr = load(t.r + at);
-            const vf db = pb - cb, dg = pg - cg, dr = pr - cr;
-            const vf d2 = db * db + dg * dg + dr * dr;
-            const float offset = static_cast<float>(i * i + j * j) * kStep;
-            const vf weight = exp_v(-(scaled_distance(d2, k) + offset));
-            sb += weight * pb;
-            sg += weight * pg;
-            sr += weight * pr;
-            sum += weight;
-            count += select(weight > 0.02f, splat(kStep), splat(0.0f));
-        }
-    }
-    const vf q = select(count > 0.79f, splat(blend), splat(1.0f - blend));
-    const vf inv = 1.0f / sum;
-    const vf rb = sb * inv, rg = sg * inv, rr = sr * inv;
-    store(dst, w, y, x0, rb + (cb - rb) * q, rg + (cg - rg) * q, rr + (cr - rr) * q);
+// KNN shares the weight of every pair of pixels: the weight pixel p gives its neighbour p + o
+// equals the weight p + o gives p at the offset −o (the same squared distance, the same
+// offset term), bit for bit. A tile first computes, for every pixel it needs, the weights of
+// the 24 offsets of one half of the window, then each pixel takes the other half from its
+// neighbours, so the window costs 24 exponentials per pixel instead of 48.
+struct HalfOffset {
+    int i, j;
+};
+constexpr HalfOffset kHalf[24] = {
+    {1, 0},  {2, 0},  {3, 0},  {-3, 1}, {-2, 1}, {-1, 1}, {0, 1}, {1, 1},
+    {2, 1},  {3, 1},  {-3, 2}, {-2, 2}, {-1, 2}, {0, 2},  {1, 2}, {2, 2},
+    {3, 2},  {-3, 3}, {-2, 3}, {-1, 3}, {0, 3},  {1, 3},  {2, 3}, {3, 3}};
+
+// Index of offset (i, j) in kHalf, or −1 when it lies in the other half (or is the centre).
+constexpr int half_index(int i, int j) {
+    if (j < 0 || (j == 0 && i <= 0)) return -1;
+    return j == 0 ? i - 1 : 3 + (j - 1) * 7 + (i + 3);
 }
 
-void knn_block_row(const Planes& t, unsigned* dst, int w, int rows, int by, float k, float blend) {
-    for (int ty = 0; ty < 8; ++ty) {
-        const int y = 8 * by + ty;
-        if (y >= rows) break;
-        for (int x0 = 0; x0 < w; x0 += kLanes) knn_lanes(t, dst, w, x0, y, k, blend);
+struct KnnTile {
+    int x0, y0;         // first pixel of the tile
+    int columns, rows;  // pixels of the tile, columns rounded up to whole vectors
+    int wx0, wy0;       // first position with weights: 3 before the tile in each direction
+    int wcolumns, wrows;
+    std::vector<float> weights; // [offset][row][column]
+    float* plane(int o) { return weights.data() + static_cast<size_t>(o) * wrows * wcolumns; }
+};
+
+void knn_half_weights(const Planes& t, KnnTile& tile, float k) {
+    for (int o = 0; o < 24; ++o) {
+        const HalfOffset h = kHalf[o];
+        const float offset = static_cast<float>(h.i * h.i + h.j * h.j) * kStep;
+        float* plane = tile.plane(o);
+        for (int r = 0; r < tile.wrows; ++r) {
+            const int y = tile.wy0 + r;
+            for (int c = 0; c < tile.wcolumns; c += kLanes) {
+                const int x = tile.wx0 + c;
+                const std::ptrdiff_t cat = t.at(x, y), pat = t.at(x + h.i, y + h.j);
+                const vf db = load(t.b + pat) - load(t.b + cat), dg = load(t.g + pat) - load(t.g + cat),
+                         dr = load(t.r + pat) - load(t.r + cat);
+                const vf d2 = db * db + dg * dg + dr * dr;
+                const vf weight = exp_v(-(scaled_distance(d2, k) + offset));
+                std::memcpy(plane + static_cast<size_t>(r) * tile.wcolumns + c, &weight, sizeof weight);
+            }
+        }
+    }
+}
+
+void knn_tile(const Planes& t, unsigned* dst, int w, int x0, int y0, int x1, int y1, float k,
+              float blend) {
+    static thread_local KnnTile tile;
+    tile.x0 = x0;
+    tile.y0 = y0;
+    tile.columns = (x1 - x0 + kLanes - 1) / kLanes * kLanes;
+    tile.rows = y1 - y0;
+    tile.wx0 = x0 - 3;
+    tile.wy0 = y0 - 3;
+    tile.wcolumns = (tile.columns + 6 + kLanes - 1) / kLanes * kLanes;
+    tile.wrows = tile.rows + 3;
+    tile.weights.resize(static_cast<size_t>(24) * tile.wrows * tile.wcolumns);
+    knn_half_weights(t, tile, k);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; x += kLanes) {
+            const std::ptrdiff_t c = t.at(x, y);
+            const vf cb = load(t.b + c), cg = load(t.g + c), cr = load(t.r + c);
+            vf sb = splat(0.0f), sg = splat(0.0f), sr = splat(0.0f), sum = splat(0.0f),
+               count = splat(0.0f);
+            for (int j = -3; j <= 3; ++j) {
+                for (int i = -3; i <= 3; ++i) {
+                    vf weight;
+                    const int own = half_index(i, j), other = half_index(-i, -j);
+                    if (own >= 0) {
+                        weight = load(tile.plane(own) + static_cast<size_t>(y - tile.wy0) * tile.wcolumns +
+                                      (x - tile.wx0));
+                    } else if (other >= 0) {
+                        weight = load(tile.plane(other) +
+                                      static_cast<size_t>(y + j - tile.wy0) * tile.wcolumns +
+                                      (x + i - tile.wx0));
+                    } else {
+                        // The centre: a distance of 0 and no offset give exp(−0) = 1 at any k.
+                        weight = splat(1.0f);
+                    }
+                    const std::ptrdiff_t at = t.at(x + i, y + j);
+                    sb += weight * load(t.b + at);
+                    sg += weight * load(t.g + at);
+                    sr += weight * load(t.r + at);
+                    sum += weight;
+                    count += select(weight > 0.02f, splat(kStep), splat(0.0f));
+                }
+            }
+            const vf q = select(count > 0.79f, splat(blend), splat(1.0f - blend));
+            const vf inv = 1.0f / sum;
+            const vf rb = sb * inv, rg = sg * inv, rr = sr * inv;
+            store(dst, w, y, x, rb + (cb - rb) * q, rg + (cg - rg) * q, rr + (cr - rr) * q);
+        }
     }
 }
 
@@ -181,15 +247,18 @@ void nlm2_block(const Planes& t, unsigned* dst, int w, int rows, int bx, int by,
 
 } // namespace
 
-void denoise_block_rows(int method, const CpuTexture& texture, unsigned* dst, int w, int rows,
-                        float k, float blend, int by_begin, int by_end) {
+void denoise_tile(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,
+                  float blend, int tile) {
     const Planes t{texture.b, texture.g, texture.r, texture.stride};
-    for (int by = by_begin; by < by_end; ++by) {
-        if (method == kMethodKnn) {
-            knn_block_row(t, dst, w, rows, by, k, blend);
-        } else if (method == kMethodQnlm) {
-            for (int bx = 0; bx * 8 < w; ++bx) nlm2_block(t, dst, w, rows, bx, by, k, blend);
-        }
+    const int per_row = (w + kTileColumns - 1) / kTileColumns;
+    const int x0 = (tile % per_row) * kTileColumns, y0 = (tile / per_row) * kTileRows;
+    const int x1 = x0 + kTileColumns < w ? x0 + kTileColumns : w;
+    const int y1 = y0 + kTileRows < rows ? y0 + kTileRows : rows;
+    if (method == kMethodKnn) {
+        knn_tile(t, dst, w, x0, y0, x1, y1, k, blend);
+    } else if (method == kMethodQnlm) {
+        for (int by = y0 / 8; by * 8 < y1; ++by)
+            for (int bx = x0 / 8; bx * 8 < x1; ++bx) nlm2_block(t, dst, w, rows, bx, by, k, blend);
     }
 }
 

@@ -7,18 +7,25 @@
 
 namespace corvane {
 
-// Block rows by_begin … by_end − 1 of a KNN or NLM2 launch over the picture w × rows. The
+// The fast path works in tiles of the picture, each a whole number of 8 × 8 blocks.
+constexpr int kTileColumns = 256;
+constexpr int kTileRows = 32;
+inline int tile_count(int w, int rows) {
+    return ((w + kTileColumns - 1) / kTileColumns) * ((rows + kTileRows - 1) / kTileRows);
+}
+
+// Tile `tile` (row by row of tiles) of a KNN or NLM2 launch over the picture w × rows. The
 // texture's border must hold the clamped edge texels (CpuImage::clamp_borders).
 using FastDenoise = void (*)(int method, const CpuTexture& texture, unsigned* dst, int w,
-                             int rows, float k, float blend, int by_begin, int by_end);
+                             int rows, float k, float blend, int tile);
 
 namespace fast4 {
-void denoise_block_rows(int method, const CpuTexture& texture, unsigned* dst, int w, int rows,
-                        float k, float blend, int by_begin, int by_end);
+void denoise_tile(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,
+                  float blend, int tile);
 }
 namespace fast8 {
-void denoise_block_rows(int method, const CpuTexture& texture, unsigned* dst, int w, int rows,
-                        float k, float blend, int by_begin, int by_end);
+void denoise_tile(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,
+                  float blend, int tile);
 }
 
 // The widest version this processor runs.

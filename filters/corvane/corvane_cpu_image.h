@@ -9,7 +9,7 @@
 
 namespace corvane {
 
-constexpr int kImagePad = 16;
+constexpr int kImagePad = 32;
 
 // The image array as the kernels read it: texel (u, v) of the picture at v·stride + u.
 struct CpuTexture {

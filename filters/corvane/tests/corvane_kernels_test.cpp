@@ -182,10 +182,10 @@ TEST(CorvaneQnlm, WindowReachesFourRightAndThreeLeft) {
 TEST(CorvaneDenoise, FastPathsMatchThePlainPath) {
     struct Size {
         int w, h, array_rows;
-    } sizes[] = {{1, 1, 1}, {9, 7, 9}, {64, 33, 33}, {130, 17, 35}, {5, 1, 3}};
-    std::vector<FastDenoise> paths = {fast4::denoise_block_rows, fast_denoise()};
+    } sizes[] = {{1, 1, 1}, {9, 7, 9}, {64, 33, 33}, {130, 17, 35}, {5, 1, 3}, {300, 70, 70}};
+    std::vector<FastDenoise> paths = {fast4::denoise_tile, fast_denoise()};
 #if defined(CORVANE_HAVE_FAST8)
-    paths.push_back(fast8::denoise_block_rows);
+    paths.push_back(fast8::denoise_tile);
 #endif
     for (const Size& s : sizes) {
         Picture picture(s.w, s.h, random_pixels(s.w * s.h, static_cast<std::uint32_t>(s.w * 7 + s.h)),
@@ -196,7 +196,8 @@ TEST(CorvaneDenoise, FastPathsMatchThePlainPath) {
                 const auto plain = denoise(method, picture, noise, 0.2f);
                 for (FastDenoise path : paths) {
                     std::vector<unsigned> out(plain.size(), 0xab000000u);
-                    path(method, picture.texture(), out.data(), s.w, s.h, k, 0.2f, 0, (s.h + 7) / 8);
+                    for (int tile = 0; tile < tile_count(s.w, s.h); ++tile)
+                        path(method, picture.texture(), out.data(), s.w, s.h, k, 0.2f, tile);
                     ASSERT_EQ(out, plain) << s.w << "x" << s.h << " method " << method << " noise " << noise;
                 }
                 for (int threads : {1, 2, 3, 5}) {
