@@ -36,13 +36,13 @@ inline vi select_i(vi mask, vi yes, vi no) { return mask ? yes : no; }
 inline vf bits(vi v) { return (vf)v; } // the same bits, read as floats
 inline vf power_of_two(vi e) { return bits((e + 127) << 23); }
 
-// exp_f32, lane by lane.
-inline vf exp_v(vf x) {
+// exp_f32, lane by lane, for the kernels' arguments −(d²·k + offset), which are never positive
+// (d², k and the offset never are negative) or NaN: the scalar function's overflow and
+// large-power cases cannot occur there, so leaving them out changes no bit.
+inline vf exp_nonpositive(vf x) {
     const vi nan = x != x;
-    const vi over = x > 88.7228394f;
     const vi under = x < -103.972084f;
-    // Lanes that leave early in the scalar function compute on a harmless value here.
-    const vf xc = select(nan | over | under, splat(0.0f), x);
+    const vf xc = select(nan | under, splat(0.0f), x);
     const vf scaled = xc * 1.44269504f;
     const vi n = __builtin_convertvector(select(scaled < 0.0f, scaled - 0.5f, scaled + 0.5f), vi);
     const vf fn = __builtin_convertvector(n, vf);
@@ -56,12 +56,10 @@ inline vf exp_v(vf x) {
     p = p * r + 1.6666665459e-1f;
     p = p * r + 5.0000001201e-1f;
     p = p * z + r + 1.0f;
-    // The scalar function's three cases: 2^127·2^(n−127), 2^(n+64)·2^−64, or 2^n (·2^0).
-    const vi high = n > 127, low = n < -126;
-    const vi a = select_i(high, splat_i(127), select_i(low, n + 64, n));
-    const vi b = select_i(high, n - 127, select_i(low, splat_i(-64), splat_i(0)));
+    const vi low = n < -126;
+    const vi a = select_i(low, n + 64, n);
+    const vi b = select_i(low, splat_i(-64), splat_i(0));
     vf result = p * power_of_two(a) * power_of_two(b);
-    result = select(over, bits(splat_i(0x7f800000)), result);
     result = select(under, splat(0.0f), result);
     return select(nan, x, result);
 }
@@ -113,7 +111,7 @@ struct KnnTile {
     int columns, rows;  // pixels of the tile, columns rounded up to whole vectors
     int wx0, wy0;       // first position with weights: 3 before the tile in each direction
     int wcolumns, wrows;
-    std::vector<float> weights; // [offset][row][column]
+    std::vector<float> weights; // [offset][row][column]; plane 24 holds the centre's ones
     float* plane(int o) { return weights.data() + static_cast<size_t>(o) * wrows * wcolumns; }
 };
 
@@ -130,7 +128,7 @@ void knn_half_weights(const Planes& t, KnnTile& tile, float k) {
                 const vf db = load(t.b + pat) - load(t.b + cat), dg = load(t.g + pat) - load(t.g + cat),
                          dr = load(t.r + pat) - load(t.r + cat);
                 const vf d2 = db * db + dg * dg + dr * dr;
-                const vf weight = exp_v(-(scaled_distance(d2, k) + offset));
+                const vf weight = exp_nonpositive(-(scaled_distance(d2, k) + offset));
                 std::memcpy(plane + static_cast<size_t>(r) * tile.wcolumns + c, &weight, sizeof weight);
             }
         }
@@ -148,8 +146,24 @@ void knn_tile(const Planes& t, unsigned* dst, int w, int x0, int y0, int x1, int
     tile.wy0 = y0 - 3;
     tile.wcolumns = (tile.columns + 6 + kLanes - 1) / kLanes * kLanes;
     tile.wrows = tile.rows + 3;
-    tile.weights.resize(static_cast<size_t>(24) * tile.wrows * tile.wcolumns);
+    const size_t plane_size = static_cast<size_t>(tile.wrows) * tile.wcolumns;
+    tile.weights.resize(25 * plane_size);
     knn_half_weights(t, tile, k);
+    // The centre's weight is exp(−0) = 1 at any k (a distance of 0, no offset): a plane of ones.
+    float* ones = tile.plane(24);
+    for (size_t e = 0; e < plane_size; ++e) ones[e] = 1.0f;
+    // Where each of the 49 window positions finds its weight for pixel (x0, y0): its own plane,
+    // or the plane of the opposite offset at the neighbour it points to.
+    const float* origin[49];
+    for (int j = -3; j <= 3; ++j) {
+        for (int i = -3; i <= 3; ++i) {
+            const int own = half_index(i, j), other = half_index(-i, -j);
+            const float* at = own >= 0     ? tile.plane(own) + 3 * tile.wcolumns + 3
+                              : other >= 0 ? tile.plane(other) + (3 + j) * tile.wcolumns + (3 + i)
+                                           : ones + 3 * tile.wcolumns + 3;
+            origin[(j + 3) * 7 + (i + 3)] = at;
+        }
+    }
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; x += kLanes) {
             const std::ptrdiff_t c = t.at(x, y);
@@ -158,19 +172,8 @@ void knn_tile(const Planes& t, unsigned* dst, int w, int x0, int y0, int x1, int
                count = splat(0.0f);
             for (int j = -3; j <= 3; ++j) {
                 for (int i = -3; i <= 3; ++i) {
-                    vf weight;
-                    const int own = half_index(i, j), other = half_index(-i, -j);
-                    if (own >= 0) {
-                        weight = load(tile.plane(own) + static_cast<size_t>(y - tile.wy0) * tile.wcolumns +
-                                      (x - tile.wx0));
-                    } else if (other >= 0) {
-                        weight = load(tile.plane(other) +
-                                      static_cast<size_t>(y + j - tile.wy0) * tile.wcolumns +
-                                      (x + i - tile.wx0));
-                    } else {
-                        // The centre: a distance of 0 and no offset give exp(−0) = 1 at any k.
-                        weight = splat(1.0f);
-                    }
+                    const vf weight = load(origin[(j + 3) * 7 + (i + 3)] +
+                                           static_cast<size_t>(y - y0) * tile.wcolumns + (x - x0));
                     const std::ptrdiff_t at = t.at(x + i, y + j);
                     sb += weight * load(t.b + at);
                     sg += weight * load(t.g + at);
@@ -209,7 +212,7 @@ void nlm2_block(const Planes& t, unsigned* dst, int w, int rows, int bx, int by,
                 const int tx = tx0 + lane;
                 g[lane] = static_cast<float>((tx - 3) * (tx - 3) + (ty - 3) * (ty - 3));
             }
-            const vf weight = exp_v(-(scaled_distance(d, k) + g * kStep));
+            const vf weight = exp_nonpositive(-(scaled_distance(d, k) + g * kStep));
             std::memcpy(&table[ty * 8 + tx0], &weight, sizeof weight);
         }
     }

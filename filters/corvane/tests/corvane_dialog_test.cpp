@@ -22,6 +22,17 @@ const int kQnlmRow[] = {IDC_QNLM_NOISE_LABEL, IDC_QNLM_NOISE, IDC_QNLM_NOISE_RAN
 bool enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; }
 void type(HWND dlg, int id, const wchar_t* text) { SetDlgItemTextW(dlg, id, text); }
 
+// The frame rate appears with a tick of the one-second timer; a loaded machine may take longer.
+std::wstring rate_after_tick(HWND dlg, const std::wstring& expected) {
+    std::wstring text;
+    for (int waited = 0; waited < 8000; waited += 100) {
+        text = item_text(dlg, IDC_FRAMES_PER_SECOND);
+        if (text == expected) break;
+        Sleep(100);
+    }
+    return text;
+}
+
 void expect_rows(HWND dlg, bool knn, bool qnlm) {
     for (int id : kKnnRow) EXPECT_EQ(enabled(dlg, id), knn) << id;
     for (int id : kQnlmRow) EXPECT_EQ(enabled(dlg, id), qnlm) << id;
@@ -61,9 +72,8 @@ TEST_F(CorvaneDialog, OpensWithTheSettingsAndTheDevice) {
         expect_rows(dlg, true, false);
         EXPECT_TRUE(enabled(dlg, IDC_INVERT_FIELDS));
         EXPECT_FALSE(enabled(dlg, IDC_APPLY));
-        // The rate of the last run appears with the next tick of the one-second timer.
-        Sleep(1300);
-        EXPECT_EQ(item_text(dlg, IDC_FRAMES_PER_SECOND), L"0");
+        // The rate of the last run, 0 for a new instance, appears with the timer's ticks.
+        EXPECT_EQ(rate_after_tick(dlg, L"0"), L"0");
         EXPECT_FALSE(save_window_png(dlg, "corvane_dialog").empty());
         click(dlg, IDCANCEL);
     });
@@ -112,8 +122,7 @@ TEST_F(CorvaneDialog, ApplyWithThePreviewStaysAfterCancel) {
         type(dlg, IDC_QNLM_NOISE, L"0.4");
         click(dlg, IDC_METHOD_QNLM);
         click(dlg, IDC_APPLY);
-        Sleep(1300);
-        EXPECT_EQ(item_text(dlg, IDC_FRAMES_PER_SECOND), L"57");
+        EXPECT_EQ(rate_after_tick(dlg, L"57"), L"57");
         click(dlg, IDC_SHOW_PREVIEW);
         EXPECT_FALSE(enabled(dlg, IDC_APPLY));
         click(dlg, IDCANCEL);
