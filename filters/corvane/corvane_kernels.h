@@ -1,6 +1,7 @@
-// The denoiser's kernels, written once. Every back end runs these functions: the CPU device
-// calls them from its thread pool, the GPU back end from thin CUDA kernels. They use only
-// single-precision additions, subtractions, multiplications, one correctly rounded division
+// The denoiser's kernels, written once. The GPU back end runs these functions from thin CUDA
+// kernels, the CPU device's plain path calls them directly, and its vector fast path repeats
+// them lane by lane (the tests hold it to them byte for byte). They use only
+// single-precision additions, subtractions, multiplications, correctly rounded divisions
 // and comparisons, evaluated in the written order, so every back end computes the same bits
 // (the host build forbids contraction; the device code is built without fused multiply-add,
 // with IEEE division and with denormals kept).
