@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kBlock = 8;
 
-int blocks_for(int size) { return (size + kBlock - 1) / kBlock; }
+int blocks_for(int size) {
+    return (size + kBlock - 1) / kBlock;
+}
 
 struct DenoiseLaunch {
     int method;
@@ -66,7 +68,8 @@ void denoise_block(const DenoiseLaunch& l, int bx, int by) {
 void denoise_task(void* context, int by) {
     const auto& launch = *static_cast<const DenoiseLaunch*>(context);
     const int columns = blocks_for(launch.w);
-    for (int bx = 0; bx < columns; ++bx) denoise_block(launch, bx, by);
+    for (int bx = 0; bx < columns; ++bx)
+        denoise_block(launch, bx, by);
 }
 
 struct FastLaunch {
@@ -87,7 +90,8 @@ void run_denoise(const DenoiseLaunch& launch, TaskPool* pool) {
         FastLaunch fast{launch, fast_denoise()};
         pool->run(tile_count(launch.w, launch.rows), fast_task, &fast);
     } else {
-        for (int by = 0; by < block_rows; ++by) denoise_task(const_cast<DenoiseLaunch*>(&launch), by);
+        for (int by = 0; by < block_rows; ++by)
+            denoise_task(const_cast<DenoiseLaunch*>(&launch), by);
     }
 }
 
@@ -107,24 +111,29 @@ constexpr int kFieldThreadsPerTask = 1024;
 void field_task(void* context, int task) {
     const auto& l = *static_cast<const FieldLaunch*>(context);
     for (int g = task * kFieldThreadsPerTask; g < (task + 1) * kFieldThreadsPerTask; ++g) {
-        if (l.split) fields_split_thread(l.frame, l.a, l.b, l.w, l.h, g);
-        else fields_mux_thread(l.frame, l.first, l.second, l.w, l.h, g);
+        if (l.split)
+            fields_split_thread(l.frame, l.a, l.b, l.w, l.h, g);
+        else
+            fields_mux_thread(l.frame, l.first, l.second, l.w, l.h, g);
     }
 }
 
 void run_fields(FieldLaunch launch, TaskPool* pool) {
     if (launch.w <= 0 || launch.h <= 0) return;
     const int tasks = kFieldThreads / kFieldThreadsPerTask;
-    if (pool) pool->run(tasks, field_task, &launch);
+    if (pool)
+        pool->run(tasks, field_task, &launch);
     else
-        for (int t = 0; t < tasks; ++t) field_task(&launch, t);
+        for (int t = 0; t < tasks; ++t)
+            field_task(&launch, t);
 }
 
 class CpuSession final : public DeviceSession {
   public:
     CpuSession() : pool_(cpu_thread_count()) {}
     ~CpuSession() override {
-        for (unsigned* buffer : buffers_) std::free(buffer);
+        for (unsigned* buffer : buffers_)
+            std::free(buffer);
     }
     bool ok() const { return pool_.ok(); }
 
@@ -148,7 +157,8 @@ class CpuSession final : public DeviceSession {
         const int rows = source.rows < h_ ? source.rows : h_;
         const int width = source.width < w_ ? source.width : w_;
         for (int y = 0; y < rows; ++y)
-            image_.set_row(y, reinterpret_cast<const unsigned*>(source.data + y * source.pitch), width);
+            image_.set_row(y, reinterpret_cast<const unsigned*>(source.data + y * source.pitch),
+                           width);
     }
 
     void copy_host_to_buffer(const HostFrame& source, Buffer to) override {
@@ -164,7 +174,8 @@ class CpuSession final : public DeviceSession {
         const unsigned* buffer = get(from);
         if (rows > capacity_rows(from)) rows = capacity_rows(from);
         if (rows > h_) rows = h_;
-        for (int y = 0; y < rows; ++y) image_.set_row(y, buffer + static_cast<size_t>(y) * w_, w_);
+        for (int y = 0; y < rows; ++y)
+            image_.set_row(y, buffer + static_cast<size_t>(y) * w_, w_);
     }
 
     void copy_row(Buffer from, int from_row, Buffer to, int to_row) override {
@@ -177,7 +188,8 @@ class CpuSession final : public DeviceSession {
 
     void copy_buffer_to_host(Buffer from, const HostFrame& destination) override {
         const unsigned* buffer = get(from);
-        const int rows = destination.rows < capacity_rows(from) ? destination.rows : capacity_rows(from);
+        const int rows =
+            destination.rows < capacity_rows(from) ? destination.rows : capacity_rows(from);
         const int width = destination.width < w_ ? destination.width : w_;
         for (int y = 0; y < rows; ++y)
             std::memcpy(destination.data + y * destination.pitch,
@@ -187,9 +199,9 @@ class CpuSession final : public DeviceSession {
     void denoise(int method, Buffer destination, int w, int rows, float k, float blend) override {
         if (w != w_ || rows > h_ || rows > capacity_rows(destination)) return;
         image_.clamp_borders(w, rows);
-        run_denoise(DenoiseLaunch{method, image_.texture(), get(destination), w, rows, k, blend,
-                                  false},
-                    &pool_);
+        run_denoise(
+            DenoiseLaunch{method, image_.texture(), get(destination), w, rows, k, blend, false},
+            &pool_);
     }
 
     void split_fields(Buffer frame, Buffer field_a, Buffer field_b, int w, int h) override {
@@ -225,9 +237,9 @@ void cpu_nlm2diag(const CpuTexture& texture, unsigned* dst, int w, int rows, flo
 
 void cpu_split_fields(const unsigned* frame, unsigned* field_a, unsigned* field_b, int w, int h,
                       TaskPool* pool) {
-    run_fields(FieldLaunch{const_cast<unsigned*>(frame), field_a, field_b, nullptr, nullptr, w, h,
-                           true},
-               pool);
+    run_fields(
+        FieldLaunch{const_cast<unsigned*>(frame), field_a, field_b, nullptr, nullptr, w, h, true},
+        pool);
 }
 
 void cpu_mux_fields(unsigned* frame, const unsigned* first, const unsigned* second, int w, int h,

@@ -24,17 +24,30 @@ constexpr int kChunks = 8 / kLanes;
 typedef float vf __attribute__((vector_size(kLanes * 4)));
 typedef int vi __attribute__((vector_size(kLanes * 4)));
 
-inline vf splat(float v) { return vf{} + v; }
-inline vi splat_i(int v) { return vi{} + v; }
+inline vf splat(float v) {
+    return vf{} + v;
+}
+inline vi splat_i(int v) {
+    return vi{} + v;
+}
 inline vf load(const float* p) {
     vf v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline vf select(vi mask, vf yes, vf no) { return mask ? yes : no; }
-inline vi select_i(vi mask, vi yes, vi no) { return mask ? yes : no; }
-inline vf bits(vi v) { return (vf)v; } // the same bits, read as floats
-inline vf power_of_two(vi e) { return bits((e + 127) << 23); }
+inline vf select(vi mask, vf yes, vf no) {
+    return mask ? yes : no;
+}
+inline vi select_i(vi mask, vi yes, vi no) {
+    return mask ? yes : no;
+}
+// The same bits, read as floats.
+inline vf bits(vi v) {
+    return (vf)v;
+}
+inline vf power_of_two(vi e) {
+    return bits((e + 127) << 23);
+}
 
 // exp_f32, lane by lane, for the kernels' arguments −(d²·k + offset), which are never positive
 // (d², k and the offset never are negative) or NaN: the scalar function's overflow and
@@ -64,7 +77,9 @@ inline vf exp_nonpositive(vf x) {
     return select(nan, x, result);
 }
 
-inline vf scaled_distance(vf d2, float k) { return select(d2 == 0.0f, splat(0.0f), d2 * k); }
+inline vf scaled_distance(vf d2, float k) {
+    return select(d2 == 0.0f, splat(0.0f), d2 * k);
+}
 
 inline vi to_byte(vf value) {
     const vf s = value * 255.0f + 0.5f;
@@ -84,7 +99,8 @@ struct Planes {
 inline void store(unsigned* dst, int w, int y, int x0, vf ob, vf og, vf orr) {
     const vi px = to_byte(ob) | (to_byte(og) << 8) | (to_byte(orr) << 16);
     unsigned* row = dst + static_cast<long long>(y) * w;
-    for (int lane = 0; lane < kLanes && x0 + lane < w; ++lane) row[x0 + lane] = static_cast<unsigned>(px[lane]);
+    for (int lane = 0; lane < kLanes && x0 + lane < w; ++lane)
+        row[x0 + lane] = static_cast<unsigned>(px[lane]);
 }
 
 // KNN shares the weight of every pair of pixels: the weight pixel p gives its neighbour p + o
@@ -95,10 +111,10 @@ inline void store(unsigned* dst, int w, int y, int x0, vf ob, vf og, vf orr) {
 struct HalfOffset {
     int i, j;
 };
-constexpr HalfOffset kHalf[24] = {
-    {1, 0},  {2, 0},  {3, 0},  {-3, 1}, {-2, 1}, {-1, 1}, {0, 1}, {1, 1},
-    {2, 1},  {3, 1},  {-3, 2}, {-2, 2}, {-1, 2}, {0, 2},  {1, 2}, {2, 2},
-    {3, 2},  {-3, 3}, {-2, 3}, {-1, 3}, {0, 3},  {1, 3},  {2, 3}, {3, 3}};
+constexpr HalfOffset kHalf[24] = {{1, 0},  {2, 0},  {3, 0}, {-3, 1}, {-2, 1}, {-1, 1},
+                                  {0, 1},  {1, 1},  {2, 1}, {3, 1},  {-3, 2}, {-2, 2},
+                                  {-1, 2}, {0, 2},  {1, 2}, {2, 2},  {3, 2},  {-3, 3},
+                                  {-2, 3}, {-1, 3}, {0, 3}, {1, 3},  {2, 3},  {3, 3}};
 
 // Index of offset (i, j) in kHalf, or −1 when it lies in the other half (or is the centre).
 constexpr int half_index(int i, int j) {
@@ -107,9 +123,9 @@ constexpr int half_index(int i, int j) {
 }
 
 struct KnnTile {
-    int x0, y0;         // first pixel of the tile
-    int columns, rows;  // pixels of the tile, columns rounded up to whole vectors
-    int wx0, wy0;       // first position with weights: 3 before the tile in each direction
+    int x0, y0;        // first pixel of the tile
+    int columns, rows; // pixels of the tile, columns rounded up to whole vectors
+    int wx0, wy0;      // first position with weights: 3 before the tile in each direction
     int wcolumns, wrows;
     std::vector<float> weights; // [offset][row][column]; plane 24 holds the centre's ones
     float* plane(int o) { return weights.data() + static_cast<size_t>(o) * wrows * wcolumns; }
@@ -125,11 +141,13 @@ void knn_half_weights(const Planes& t, KnnTile& tile, float k) {
             for (int c = 0; c < tile.wcolumns; c += kLanes) {
                 const int x = tile.wx0 + c;
                 const std::ptrdiff_t cat = t.at(x, y), pat = t.at(x + h.i, y + h.j);
-                const vf db = load(t.b + pat) - load(t.b + cat), dg = load(t.g + pat) - load(t.g + cat),
+                const vf db = load(t.b + pat) - load(t.b + cat),
+                         dg = load(t.g + pat) - load(t.g + cat),
                          dr = load(t.r + pat) - load(t.r + cat);
                 const vf d2 = db * db + dg * dg + dr * dr;
                 const vf weight = exp_nonpositive(-(scaled_distance(d2, k) + offset));
-                std::memcpy(plane + static_cast<size_t>(r) * tile.wcolumns + c, &weight, sizeof weight);
+                std::memcpy(plane + static_cast<size_t>(r) * tile.wcolumns + c, &weight,
+                            sizeof weight);
             }
         }
     }
@@ -151,7 +169,8 @@ void knn_tile(const Planes& t, unsigned* dst, int w, int x0, int y0, int x1, int
     knn_half_weights(t, tile, k);
     // The centre's weight is exp(−0) = 1 at any k (a distance of 0, no offset): a plane of ones.
     float* ones = tile.plane(24);
-    for (size_t e = 0; e < plane_size; ++e) ones[e] = 1.0f;
+    for (size_t e = 0; e < plane_size; ++e)
+        ones[e] = 1.0f;
     // Where each of the 49 window positions finds its weight for pixel (x0, y0): its own plane,
     // or the plane of the opposite offset at the neighbour it points to.
     const float* origin[49];
@@ -261,7 +280,8 @@ void denoise_tile(int method, const CpuTexture& texture, unsigned* dst, int w, i
         knn_tile(t, dst, w, x0, y0, x1, y1, k, blend);
     } else if (method == kMethodQnlm) {
         for (int by = y0 / 8; by * 8 < y1; ++by)
-            for (int bx = x0 / 8; bx * 8 < x1; ++bx) nlm2_block(t, dst, w, rows, bx, by, k, blend);
+            for (int bx = x0 / 8; bx * 8 < x1; ++bx)
+                nlm2_block(t, dst, w, rows, bx, by, k, blend);
     }
 }
 

@@ -16,8 +16,8 @@ inline int tile_count(int w, int rows) {
 
 // Tile `tile` (row by row of tiles) of a KNN or NLM2 launch over the picture w × rows. The
 // texture's border must hold the clamped edge texels (CpuImage::clamp_borders).
-using FastDenoise = void (*)(int method, const CpuTexture& texture, unsigned* dst, int w,
-                             int rows, float k, float blend, int tile);
+using FastDenoise = void (*)(int method, const CpuTexture& texture, unsigned* dst, int w, int rows,
+                             float k, float blend, int tile);
 
 namespace fast4 {
 void denoise_tile(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,

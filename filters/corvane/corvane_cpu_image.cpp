@@ -7,7 +7,8 @@
 namespace corvane {
 
 CpuImage::~CpuImage() {
-    for (float* plane : planes_) std::free(plane);
+    for (float* plane : planes_)
+        std::free(plane);
 }
 
 bool CpuImage::create(int w, int h) {
@@ -19,7 +20,8 @@ bool CpuImage::create(int w, int h) {
     for (float*& plane : planes_) {
         plane = static_cast<float*>(vdf::allocate(count * sizeof(float)));
         if (!plane) return false;
-        for (size_t i = 0; i < count; ++i) plane[i] = 0.0f;
+        for (size_t i = 0; i < count; ++i)
+            plane[i] = 0.0f;
     }
     return true;
 }
@@ -42,17 +44,21 @@ void CpuImage::clamp_borders(int w, int rows) {
         float* origin = plane + kImagePad * stride_ + kImagePad;
         for (int v = 0; v < rows; ++v) {
             float* row = origin + v * stride_;
-            for (int u = -kImagePad; u < 0; ++u) row[u] = row[0];
-            for (int u = w; u < w + kImagePad; ++u) row[u] = row[w - 1];
+            for (int u = -kImagePad; u < 0; ++u)
+                row[u] = row[0];
+            for (int u = w; u < w + kImagePad; ++u)
+                row[u] = row[w - 1];
         }
         for (int v = -kImagePad; v < 0; ++v) {
             float* row = origin + v * stride_;
-            for (int u = -kImagePad; u < w + kImagePad; ++u) row[u] = origin[u];
+            for (int u = -kImagePad; u < w + kImagePad; ++u)
+                row[u] = origin[u];
         }
         const float* last = origin + (rows - 1) * stride_;
         for (int v = rows; v < rows + kImagePad; ++v) {
             float* row = origin + v * stride_;
-            for (int u = -kImagePad; u < w + kImagePad; ++u) row[u] = last[u];
+            for (int u = -kImagePad; u < w + kImagePad; ++u)
+                row[u] = last[u];
         }
     }
 }

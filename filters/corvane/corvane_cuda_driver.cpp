@@ -37,25 +37,28 @@ const Driver* load() {
     static Driver d{};
     void* library = open_library();
     if (!library) return nullptr;
-    const bool all =
-        bind(library, d.init, "cuInit") && bind(library, d.device_count, "cuDeviceGetCount") &&
-        bind(library, d.device_get, "cuDeviceGet") && bind(library, d.device_name, "cuDeviceGetName") &&
-        bind(library, d.device_total_memory, "cuDeviceTotalMem_v2") &&
-        bind(library, d.device_attribute, "cuDeviceGetAttribute") &&
-        bind(library, d.primary_context_retain, "cuDevicePrimaryCtxRetain") &&
-        bind(library, d.primary_context_release, "cuDevicePrimaryCtxRelease_v2") &&
-        bind(library, d.context_set_current, "cuCtxSetCurrent") &&
-        bind(library, d.module_load_data, "cuModuleLoadData") &&
-        bind(library, d.module_unload, "cuModuleUnload") &&
-        bind(library, d.module_function, "cuModuleGetFunction") &&
-        bind(library, d.module_global, "cuModuleGetGlobal_v2") &&
-        bind(library, d.memory_alloc, "cuMemAlloc_v2") && bind(library, d.memory_free, "cuMemFree_v2") &&
-        bind(library, d.array_create, "cuArrayCreate_v2") &&
-        bind(library, d.array_destroy, "cuArrayDestroy") && bind(library, d.copy_2d, "cuMemcpy2D_v2") &&
-        bind(library, d.copy_host_to_device, "cuMemcpyHtoD_v2") &&
-        bind(library, d.texture_create, "cuTexObjectCreate") &&
-        bind(library, d.texture_destroy, "cuTexObjectDestroy") &&
-        bind(library, d.launch, "cuLaunchKernel");
+    const bool all = bind(library, d.init, "cuInit") &&
+                     bind(library, d.device_count, "cuDeviceGetCount") &&
+                     bind(library, d.device_get, "cuDeviceGet") &&
+                     bind(library, d.device_name, "cuDeviceGetName") &&
+                     bind(library, d.device_total_memory, "cuDeviceTotalMem_v2") &&
+                     bind(library, d.device_attribute, "cuDeviceGetAttribute") &&
+                     bind(library, d.primary_context_retain, "cuDevicePrimaryCtxRetain") &&
+                     bind(library, d.primary_context_release, "cuDevicePrimaryCtxRelease_v2") &&
+                     bind(library, d.context_set_current, "cuCtxSetCurrent") &&
+                     bind(library, d.module_load_data, "cuModuleLoadData") &&
+                     bind(library, d.module_unload, "cuModuleUnload") &&
+                     bind(library, d.module_function, "cuModuleGetFunction") &&
+                     bind(library, d.module_global, "cuModuleGetGlobal_v2") &&
+                     bind(library, d.memory_alloc, "cuMemAlloc_v2") &&
+                     bind(library, d.memory_free, "cuMemFree_v2") &&
+                     bind(library, d.array_create, "cuArrayCreate_v2") &&
+                     bind(library, d.array_destroy, "cuArrayDestroy") &&
+                     bind(library, d.copy_2d, "cuMemcpy2D_v2") &&
+                     bind(library, d.copy_host_to_device, "cuMemcpyHtoD_v2") &&
+                     bind(library, d.texture_create, "cuTexObjectCreate") &&
+                     bind(library, d.texture_destroy, "cuTexObjectDestroy") &&
+                     bind(library, d.launch, "cuLaunchKernel");
     if (!all || d.init(0) != 0) return nullptr;
     return &d;
 }

@@ -95,14 +95,15 @@ struct Driver {
     Result(CORVANE_CUDA_API* module_unload)(Module module);
     Result(CORVANE_CUDA_API* module_function)(Function* function, Module module, const char* name);
     Result(CORVANE_CUDA_API* module_global)(DevicePointer* pointer, size_t* bytes, Module module,
-                                           const char* name);
+                                            const char* name);
     Result(CORVANE_CUDA_API* memory_alloc)(DevicePointer* pointer, size_t bytes);
     Result(CORVANE_CUDA_API* memory_free)(DevicePointer pointer);
     Result(CORVANE_CUDA_API* array_create)(Array* array, const ArrayDescriptor* descriptor);
     Result(CORVANE_CUDA_API* array_destroy)(Array array);
     Result(CORVANE_CUDA_API* copy_2d)(const Copy2D* copy);
     Result(CORVANE_CUDA_API* copy_host_to_device)(DevicePointer to, const void* from, size_t bytes);
-    Result(CORVANE_CUDA_API* texture_create)(TextureObject* texture, const ResourceDescriptor* resource,
+    Result(CORVANE_CUDA_API* texture_create)(TextureObject* texture,
+                                             const ResourceDescriptor* resource,
                                              const TextureDescriptor* descriptor, const void* view);
     Result(CORVANE_CUDA_API* texture_destroy)(TextureObject texture);
     Result(CORVANE_CUDA_API* launch)(Function function, unsigned grid_x, unsigned grid_y,

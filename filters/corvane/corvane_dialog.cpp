@@ -14,18 +14,25 @@ namespace {
 constexpr UINT_PTR kRateTimer = 1;
 constexpr UINT kRateInterval = 1000;
 
-const int kKnnRow[] = {IDC_KNN_NOISE_LABEL, IDC_KNN_NOISE,       IDC_KNN_NOISE_RANGE,
-                       IDC_KNN_BLEND_LABEL, IDC_KNN_BLEND,       IDC_KNN_BLEND_RANGE};
-const int kQnlmRow[] = {IDC_QNLM_NOISE_LABEL, IDC_QNLM_NOISE,       IDC_QNLM_NOISE_RANGE,
-                        IDC_QNLM_BLEND_LABEL, IDC_QNLM_BLEND,       IDC_QNLM_BLEND_RANGE};
+const int kKnnRow[] = {IDC_KNN_NOISE_LABEL, IDC_KNN_NOISE, IDC_KNN_NOISE_RANGE,
+                       IDC_KNN_BLEND_LABEL, IDC_KNN_BLEND, IDC_KNN_BLEND_RANGE};
+const int kQnlmRow[] = {IDC_QNLM_NOISE_LABEL, IDC_QNLM_NOISE, IDC_QNLM_NOISE_RANGE,
+                        IDC_QNLM_BLEND_LABEL, IDC_QNLM_BLEND, IDC_QNLM_BLEND_RANGE};
 
-FilterActivation* activation_of(HWND dlg) { return vdf::dialog_instance<FilterActivation>(dlg); }
-CorvaneRecord* record_of(HWND dlg) { return static_cast<CorvaneRecord*>(activation_of(dlg)->filter_data); }
+FilterActivation* activation_of(HWND dlg) {
+    return vdf::dialog_instance<FilterActivation>(dlg);
+}
+CorvaneRecord* record_of(HWND dlg) {
+    return static_cast<CorvaneRecord*>(activation_of(dlg)->filter_data);
+}
 
-bool checked(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }
+bool checked(HWND dlg, int id) {
+    return IsDlgButtonChecked(dlg, id) == BST_CHECKED;
+}
 
 void enable_row(HWND dlg, const int (&row)[6], bool enable) {
-    for (int id : row) EnableWindow(GetDlgItem(dlg, id), enable ? TRUE : FALSE);
+    for (int id : row)
+        EnableWindow(GetDlgItem(dlg, id), enable ? TRUE : FALSE);
 }
 
 void show_method_rows(HWND dlg) {
@@ -67,7 +74,8 @@ void init_dialog(HWND dlg, FilterActivation* fa) {
     const CorvaneRecord* r = static_cast<const CorvaneRecord*>(fa->filter_data);
     CheckDlgButton(dlg, IDC_METHOD_KNN, r->method == 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dlg, IDC_METHOD_QNLM, r->method == 1 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(dlg, IDC_PRESERVE_INTERLACE, r->preserve_interlace ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dlg, IDC_PRESERVE_INTERLACE,
+                   r->preserve_interlace ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dlg, IDC_INVERT_FIELDS, r->invert_fields ? BST_CHECKED : BST_UNCHECKED);
     show_level(dlg, IDC_KNN_NOISE, r->knn_noise_level);
     show_level(dlg, IDC_KNN_BLEND, r->knn_blend);
@@ -87,7 +95,8 @@ INT_PTR CALLBACK corvane_dialog_proc(HWND dlg, UINT message, WPARAM wparam, LPAR
         init_dialog(dlg, reinterpret_cast<FilterActivation*>(lparam));
         return TRUE;
     case WM_TIMER:
-        if (wparam == kRateTimer) vdf::set_item_int(dlg, IDC_FRAMES_PER_SECOND, record_of(dlg)->frames_per_second);
+        if (wparam == kRateTimer)
+            vdf::set_item_int(dlg, IDC_FRAMES_PER_SECOND, record_of(dlg)->frames_per_second);
         return TRUE;
     case WM_DESTROY:
         KillTimer(dlg, kRateTimer);
@@ -105,7 +114,8 @@ INT_PTR CALLBACK corvane_dialog_proc(HWND dlg, UINT message, WPARAM wparam, LPAR
             IFilterPreview* preview = activation_of(dlg)->ifp;
             if (preview) {
                 preview->Toggle(dlg);
-                EnableWindow(GetDlgItem(dlg, IDC_APPLY), preview->isPreviewEnabled() ? TRUE : FALSE);
+                EnableWindow(GetDlgItem(dlg, IDC_APPLY),
+                             preview->isPreviewEnabled() ? TRUE : FALSE);
             }
             return TRUE;
         }
@@ -131,8 +141,8 @@ INT_PTR CALLBACK corvane_dialog_proc(HWND dlg, UINT message, WPARAM wparam, LPAR
 } // namespace
 
 int corvane_config_dialog(FilterActivation* fa, HWND parent) {
-    INT_PTR result = vdf::run_dialog(fa, parent, IDD_CORVANE, corvane_dialog_proc,
-                                     reinterpret_cast<LPARAM>(fa));
+    INT_PTR result =
+        vdf::run_dialog(fa, parent, IDD_CORVANE, corvane_dialog_proc, reinterpret_cast<LPARAM>(fa));
     // A dialog that could not be opened changed nothing: the host sees a cancel.
     return result == 0 ? 0 : 1;
 }

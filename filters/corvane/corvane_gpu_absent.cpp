@@ -3,7 +3,11 @@
 
 namespace corvane {
 
-std::vector<DeviceInfo> list_gpu_devices() { return {}; }
-std::unique_ptr<DeviceSession> open_gpu_session(int) { return nullptr; }
+std::vector<DeviceInfo> list_gpu_devices() {
+    return {};
+}
+std::unique_ptr<DeviceSession> open_gpu_session(int) {
+    return nullptr;
+}
 
 } // namespace corvane

@@ -107,7 +107,8 @@ class GpuSession final : public DeviceSession {
     }
 
     void copy_row(Buffer from, int from_row, Buffer to, int to_row) override {
-        if (from_row < 0 || to_row < 0 || from_row >= rows_of(from) || to_row >= rows_of(to)) return;
+        if (from_row < 0 || to_row < 0 || from_row >= rows_of(from) || to_row >= rows_of(to))
+            return;
         Copy2D c{};
         from_buffer(c, from);
         c.src_y = static_cast<size_t>(from_row);
@@ -122,7 +123,8 @@ class GpuSession final : public DeviceSession {
         c.dst_memory_type = kMemoryHost;
         c.dst_host = destination.data;
         c.dst_pitch = static_cast<size_t>(destination.pitch);
-        copy(c, destination.width, destination.rows < rows_of(from) ? destination.rows : rows_of(from));
+        copy(c, destination.width,
+             destination.rows < rows_of(from) ? destination.rows : rows_of(from));
     }
 
     void denoise(int method, Buffer destination, int w, int rows, float k, float blend) override {
@@ -130,8 +132,8 @@ class GpuSession final : public DeviceSession {
         if (!f || w != w_ || rows <= 0 || rows > h_ || rows > rows_of(destination)) return;
         DevicePointer dst = buffers_[static_cast<int>(destination)];
         void* args[] = {&dst, &w, &rows, &k, &blend};
-        d_.launch(f, static_cast<unsigned>((w + 7) / 8), static_cast<unsigned>((rows + 7) / 8), 1, 8,
-                  8, 1, 0, nullptr, args, nullptr);
+        d_.launch(f, static_cast<unsigned>((w + 7) / 8), static_cast<unsigned>((rows + 7) / 8), 1,
+                  8, 8, 1, 0, nullptr, args, nullptr);
     }
 
     void split_fields(Buffer frame, Buffer field_a, Buffer field_b, int w, int h) override {

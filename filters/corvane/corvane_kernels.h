@@ -32,7 +32,9 @@ constexpr int kMethodKnn = 0;
 constexpr int kMethodQnlm = 1;
 
 // A byte channel as a normalised float, exactly as a texture unit's 8-bit unorm read.
-CORVANE_FN float unorm8(unsigned byte) { return static_cast<float>(byte) / 255.0f; }
+CORVANE_FN float unorm8(unsigned byte) {
+    return static_cast<float>(byte) / 255.0f;
+}
 
 CORVANE_FN float bits_to_float(unsigned bits) {
 #ifdef __CUDA_ARCH__
@@ -45,21 +47,23 @@ CORVANE_FN float bits_to_float(unsigned bits) {
 }
 
 // 2^e as a float for e in -126 … 127.
-CORVANE_FN float power_of_two(int e) { return bits_to_float(static_cast<unsigned>(e + 127) << 23); }
+CORVANE_FN float power_of_two(int e) {
+    return bits_to_float(static_cast<unsigned>(e + 127) << 23);
+}
 
 // Single-precision e^x with range reduction: x = n·ln2 + r with |r| <= ln2/2 (ln2 split in a
 // short high part, so n·high is exact, and a low part), e^r by a degree-7 polynomial, then the
 // scale by 2^n in at most two steps. Normal results lie within 2 ulp of the true value (the
 // tests hold it to that); tiny results fall to subnormals and 0, large ones reach +infinity.
 CORVANE_FN float exp_f32(float x) {
-    if (!(x == x)) return x;                       // NaN stays NaN
+    if (!(x == x)) return x;                                // NaN stays NaN
     if (x > 88.7228394f) return bits_to_float(0x7f800000u); // overflow: +infinity
-    if (x < -103.972084f) return 0.0f;             // below the smallest subnormal
-    const float scaled = x * 1.44269504f;           // x / ln2
+    if (x < -103.972084f) return 0.0f;                      // below the smallest subnormal
+    const float scaled = x * 1.44269504f;                   // x / ln2
     const int n = static_cast<int>(scaled < 0.0f ? scaled - 0.5f : scaled + 0.5f);
     const float fn = static_cast<float>(n);
-    float r = x - fn * 0.693359375f;  // ln2, high part (9 significant bits)
-    r = r - fn * -2.12194440e-4f;     // ln2, low part
+    float r = x - fn * 0.693359375f; // ln2, high part (9 significant bits)
+    r = r - fn * -2.12194440e-4f;    // ln2, low part
     const float z = r * r;
     float p = 1.9875691500e-4f;
     p = p * r + 1.3981999507e-3f;
@@ -75,8 +79,7 @@ CORVANE_FN float exp_f32(float x) {
 
 // Point sampling with clamp addressing: a texel outside the W × H picture reads as the nearest
 // edge texel.
-template <class Texture>
-CORVANE_FN Rgb sample(const Texture& t, int u, int v, int w, int h) {
+template <class Texture> CORVANE_FN Rgb sample(const Texture& t, int u, int v, int w, int h) {
     u = u < 0 ? 0 : (u >= w ? w - 1 : u);
     v = v < 0 ? 0 : (v >= h ? h - 1 : v);
     return t.at(u, v);
@@ -89,7 +92,9 @@ CORVANE_FN float squared_distance(const Rgb& a, const Rgb& b) {
 
 // d² · k, where a distance of 0 counts as 0 even for k = +infinity (a zero noise level): an
 // identical texel keeps its full distance weight, any other one gets the weight 0.
-CORVANE_FN float scaled_distance(float d2, float k) { return d2 == 0.0f ? 0.0f : d2 * k; }
+CORVANE_FN float scaled_distance(float d2, float k) {
+    return d2 == 0.0f ? 0.0f : d2 * k;
+}
 
 // A channel 0 … 1 to a byte, rounded to nearest and held to 0 … 255 (NaN gives 0), so that a
 // byte read through the texture and written back unchanged keeps its value.
@@ -191,8 +196,10 @@ CORVANE_FN void fields_split_thread(const unsigned* frame, unsigned* field_a, un
          base += static_cast<long long>(kFieldThreads) * kFieldRun) {
         for (long long p = base; p < base + kFieldRun && p < total; ++p) {
             const long long row = p / w, column = p % w;
-            if (row % 2 == 0) field_a[(row / 2) * w + column] = frame[p];
-            else field_b[((row - 1) / 2) * w + column] = frame[p];
+            if (row % 2 == 0)
+                field_a[(row / 2) * w + column] = frame[p];
+            else
+                field_b[((row - 1) / 2) * w + column] = frame[p];
         }
     }
 }
@@ -205,8 +212,8 @@ CORVANE_FN void fields_mux_thread(unsigned* frame, const unsigned* first, const 
          base += static_cast<long long>(kFieldThreads) * kFieldRun) {
         for (long long p = base; p < base + kFieldRun && p < total; ++p) {
             const long long row = p / w, column = p % w;
-            frame[p] = row % 2 == 0 ? first[(row / 2) * w + column]
-                                    : second[((row - 1) / 2) * w + column];
+            frame[p] =
+                row % 2 == 0 ? first[(row / 2) * w + column] : second[((row - 1) / 2) * w + column];
         }
     }
 }

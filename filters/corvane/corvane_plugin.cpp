@@ -8,7 +8,9 @@
 
 namespace {
 
-CorvaneRecord* record_of(const FilterActivation* fa) { return vdf::instance<CorvaneRecord>(fa); }
+CorvaneRecord* record_of(const FilterActivation* fa) {
+    return vdf::instance<CorvaneRecord>(fa);
+}
 
 int VDF_CDECL corvane_init(FilterActivation* fa, const FilterFunctions*) {
     CorvaneRecord* r = record_of(fa);
@@ -46,7 +48,8 @@ bool VDF_CDECL corvane_script_string(FilterActivation* fa, const FilterFunctions
 
 void VDF_CDECL corvane_script_config(IScriptInterpreter*, void* fa, CScriptValue* argv, int argc) {
     int args[7];
-    for (int i = 0; i < 7; ++i) args[i] = vdf::script_int(argv, argc, i);
+    for (int i = 0; i < 7; ++i)
+        args[i] = vdf::script_int(argv, argc, i);
     corvane::apply_config(record_of(static_cast<FilterActivation*>(fa)), args);
 }
 
@@ -67,7 +70,9 @@ constexpr FilterConfigProc corvane_config = nullptr;
 #endif
 
 FilterDefinition corvane_definition = {
-    nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
     "Ostrel Corvane",
     "Spatial denoise filter. nVidia GeForce 8400/8500/8600/8800 is required.\n"
     "(c) 2008 Ostrel\n"
@@ -76,9 +81,20 @@ FilterDefinition corvane_definition = {
     "Ostrel",
     nullptr,
     sizeof(CorvaneRecord),
-    corvane_init, nullptr, corvane_run, nullptr, corvane_config, corvane_string, corvane_start,
-    corvane_end, &corvane_script_object, corvane_script_string,
-    nullptr, nullptr, nullptr, nullptr,
+    corvane_init,
+    nullptr,
+    corvane_run,
+    nullptr,
+    corvane_config,
+    corvane_string,
+    corvane_start,
+    corvane_end,
+    &corvane_script_object,
+    corvane_script_string,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 } // namespace

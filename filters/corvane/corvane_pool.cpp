@@ -49,7 +49,8 @@ void TaskPool::helper_main(void* argument) {
 }
 
 void TaskPool::take_tasks() {
-    for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) task_(context_, i);
+    for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1))
+        task_(context_, i);
 }
 
 void TaskPool::run(int count, Task task, void* context) {

@@ -14,16 +14,16 @@ struct CorvaneRecord {
     float qnlm_noise_level;          // 0 … 1
     float knn_blend;                 // 0 … 0.33 through the script, 0 … 1 through the dialog
     float qnlm_blend;
-    char device_name[256];           // the selected device, zero-terminated
-    std::int32_t device_memory;      // its global memory in MB
-    std::int32_t frames_per_second;  // last measured rate
-    std::int32_t worker_command;     // 0 idle, 1 process a frame, 2 quit
+    char device_name[256];                  // the selected device, zero-terminated
+    std::int32_t device_memory;             // its global memory in MB
+    std::int32_t frames_per_second;         // last measured rate
+    std::int32_t worker_command;            // 0 idle, 1 process a frame, 2 quit
     std::int32_t frame_width, frame_height; // captured by startProc
-    Pixel32* source_pixels;          // the current frame's src and dst data
+    Pixel32* source_pixels;                 // the current frame's src and dst data
     Pixel32* destination_pixels;
-    void* start_event;               // auto-reset events of our thread layer
+    void* start_event; // auto-reset events of our thread layer
     void* done_event;
-    void* worker_thread;             // the run's worker (see corvane_worker.h); null outside a run
+    void* worker_thread; // the run's worker (see corvane_worker.h); null outside a run
 };
 
 constexpr std::int32_t kCommandIdle = 0;

@@ -11,7 +11,9 @@ float from_script(int argument, double upper) {
     return static_cast<float>(value);
 }
 
-int to_script(float level) { return static_cast<int>(static_cast<double>(level) * 100.0); }
+int to_script(float level) {
+    return static_cast<int>(static_cast<double>(level) * 100.0);
+}
 
 void apply_config(CorvaneRecord* r, const int (&args)[7]) {
     r->method = args[0];

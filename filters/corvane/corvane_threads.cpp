@@ -17,7 +17,9 @@ namespace corvane::sys {
 
 #ifdef _WIN32
 
-EventHandle create_event() { return CreateEventW(nullptr, FALSE, FALSE, nullptr); }
+EventHandle create_event() {
+    return CreateEventW(nullptr, FALSE, FALSE, nullptr);
+}
 void set_event(EventHandle event) {
     if (event) SetEvent(event);
 }
@@ -72,7 +74,8 @@ int processor_count() {
     DWORD_PTR process = 0, system = 0;
     int count = 0;
     if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
-        for (; process; process &= process - 1) ++count;
+        for (; process; process &= process - 1)
+            ++count;
     }
     return count > 0 ? count : 1;
 }
@@ -106,7 +109,9 @@ struct Thread {
 };
 } // namespace
 
-EventHandle create_event() { return new (std::nothrow) Event; }
+EventHandle create_event() {
+    return new (std::nothrow) Event;
+}
 void set_event(EventHandle handle) {
     if (!handle) return;
     auto* event = static_cast<Event*>(handle);
@@ -124,7 +129,9 @@ bool wait_event(EventHandle handle) {
     event->set = false; // auto-reset: this wait consumes the signal
     return true;
 }
-void close_event(EventHandle handle) { delete static_cast<Event*>(handle); }
+void close_event(EventHandle handle) {
+    delete static_cast<Event*>(handle);
+}
 
 ThreadHandle start_thread(ThreadFunction function, void* argument) {
     auto* thread = new (std::nothrow) Thread;
@@ -153,7 +160,9 @@ std::int64_t counter() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-std::int64_t counter_frequency() { return 1000000000; }
+std::int64_t counter_frequency() {
+    return 1000000000;
+}
 
 int processor_count() {
     unsigned count = std::thread::hardware_concurrency();

@@ -15,7 +15,9 @@ namespace {
 
 std::atomic<int> g_selected_device{-1};
 
-Worker* worker_of(const CorvaneRecord* record) { return static_cast<Worker*>(record->worker_thread); }
+Worker* worker_of(const CorvaneRecord* record) {
+    return static_cast<Worker*>(record->worker_thread);
+}
 
 FrameSettings read_settings(const CorvaneRecord* r) {
     FrameSettings s{};
@@ -85,7 +87,9 @@ bool query_device(CorvaneRecord* record) {
     return false;
 }
 
-int selected_device() { return g_selected_device.load(); }
+int selected_device() {
+    return g_selected_device.load();
+}
 
 int start_run(CorvaneRecord* record, const VFBitmap& src) {
     if (record->worker_thread) return 0; // a run is on: its buffers keep their size

@@ -19,8 +19,12 @@ const int kKnnRow[] = {IDC_KNN_NOISE_LABEL, IDC_KNN_NOISE, IDC_KNN_NOISE_RANGE,
 const int kQnlmRow[] = {IDC_QNLM_NOISE_LABEL, IDC_QNLM_NOISE, IDC_QNLM_NOISE_RANGE,
                         IDC_QNLM_BLEND_LABEL, IDC_QNLM_BLEND, IDC_QNLM_BLEND_RANGE};
 
-bool enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; }
-void type(HWND dlg, int id, const wchar_t* text) { SetDlgItemTextW(dlg, id, text); }
+bool enabled(HWND dlg, int id) {
+    return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE;
+}
+void type(HWND dlg, int id, const wchar_t* text) {
+    SetDlgItemTextW(dlg, id, text);
+}
 
 // The frame rate appears with a tick of the one-second timer; a loaded machine may take longer.
 std::wstring rate_after_tick(HWND dlg, const std::wstring& expected) {
@@ -34,8 +38,10 @@ std::wstring rate_after_tick(HWND dlg, const std::wstring& expected) {
 }
 
 void expect_rows(HWND dlg, bool knn, bool qnlm) {
-    for (int id : kKnnRow) EXPECT_EQ(enabled(dlg, id), knn) << id;
-    for (int id : kQnlmRow) EXPECT_EQ(enabled(dlg, id), qnlm) << id;
+    for (int id : kKnnRow)
+        EXPECT_EQ(enabled(dlg, id), knn) << id;
+    for (int id : kQnlmRow)
+        EXPECT_EQ(enabled(dlg, id), qnlm) << id;
 }
 
 class CorvaneDialog : public ::testing::Test {
@@ -47,8 +53,8 @@ class CorvaneDialog : public ::testing::Test {
     CorvaneRecord* record() { return instance_.record<CorvaneRecord>(); }
     int open(const std::function<void(HWND)>& drive) {
         bool found = false;
-        int result = drive_modal_dialog(kCaption, [&] { return instance_.configure(nullptr); }, drive,
-                                        &found);
+        int result = drive_modal_dialog(
+            kCaption, [&] { return instance_.configure(nullptr); }, drive, &found);
         EXPECT_TRUE(found) << "the dialog did not appear";
         return result;
     }

@@ -20,9 +20,11 @@ using namespace corvane;
 struct Picture {
     int w, h;
     CpuImage image;
-    Picture(int w_, int h_, const std::vector<unsigned>& pixels, int array_rows = 0) : w(w_), h(h_) {
+    Picture(int w_, int h_, const std::vector<unsigned>& pixels, int array_rows = 0)
+        : w(w_), h(h_) {
         EXPECT_TRUE(image.create(w, array_rows > h ? array_rows : h));
-        for (int y = 0; y < h; ++y) image.set_row(y, pixels.data() + static_cast<size_t>(y) * w, w);
+        for (int y = 0; y < h; ++y)
+            image.set_row(y, pixels.data() + static_cast<size_t>(y) * w, w);
         image.clamp_borders(w, h);
     }
     CpuTexture texture() const { return image.texture(); }
@@ -35,7 +37,9 @@ std::vector<unsigned> random_pixels(int count, std::uint32_t seed) {
     return pixels;
 }
 
-unsigned grey(unsigned v) { return v | (v << 8) | (v << 16); }
+unsigned grey(unsigned v) {
+    return v | (v << 8) | (v << 16);
+}
 
 std::vector<unsigned> denoise(int method, const Picture& p, float noise, float blend,
                               TaskPool* pool = nullptr) {
@@ -66,9 +70,10 @@ TEST(CorvaneExp, LimitsAndSpecialValues) {
     struct Case {
         float x;
         float expected;
-    } cases[] = {{0.0f, 1.0f}, {-0.0f, 1.0f}, {-inf, 0.0f}, {inf, inf}, {89.0f, inf},
-                 {-104.0f, 0.0f}, {-1000.0f, 0.0f}};
-    for (const Case& c : cases) EXPECT_EQ(exp_f32(c.x), c.expected) << c.x;
+    } cases[] = {{0.0f, 1.0f}, {-0.0f, 1.0f},   {-inf, 0.0f},    {inf, inf},
+                 {89.0f, inf}, {-104.0f, 0.0f}, {-1000.0f, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_EQ(exp_f32(c.x), c.expected) << c.x;
     EXPECT_TRUE(std::isnan(exp_f32(std::numeric_limits<float>::quiet_NaN())));
     // Tiny results fall off gradually through the subnormals instead of stopping at once.
     EXPECT_GT(exp_f32(-100.0f), 0.0f);
@@ -106,7 +111,8 @@ TEST(CorvaneKnn, BlendZeroChoosesMeanOrOwnColourByTheCount) {
             ++f;
         }
         int above = 0;
-        for (unsigned p : pixels) above += p != grey(255);
+        for (unsigned p : pixels)
+            above += p != grey(255);
         Picture picture(7, 7, pixels);
         const unsigned centre = denoise(kMethodKnn, picture, noise, 0.0f)[24];
         if (above >= 39) {
@@ -137,7 +143,8 @@ TEST(CorvaneDenoise, UniformAndZeroNoisePicturesKeepTheirPixels) {
     for (int method : {kMethodKnn, kMethodQnlm}) {
         for (float blend : {0.0f, 0.2f, 1.0f}) {
             Picture uniform(11, 9, std::vector<unsigned>(99, 0x00405060u));
-            for (unsigned p : denoise(method, uniform, 0.3f, blend)) ASSERT_EQ(p, 0x00405060u);
+            for (unsigned p : denoise(method, uniform, 0.3f, blend))
+                ASSERT_EQ(p, 0x00405060u);
             auto pixels = random_pixels(13 * 10, 3);
             Picture random(13, 10, pixels);
             auto out = denoise(method, random, 0.0f, blend);
@@ -156,8 +163,10 @@ TEST(CorvaneDenoise, WritesEveryPixelWithFourthByteZeroAndNothingBeyond) {
         std::vector<unsigned> out(static_cast<size_t>(w) * h + 64, 0xab000000u);
         cpu_denoise(method, picture.texture(), out.data(), w, h, 4.0f, 0.2f, nullptr);
         for (size_t i = 0; i < out.size(); ++i) {
-            if (i < static_cast<size_t>(w) * h) ASSERT_EQ(out[i] >> 24, 0u) << i;
-            else ASSERT_EQ(out[i], 0xab000000u) << "written beyond the picture at " << i;
+            if (i < static_cast<size_t>(w) * h)
+                ASSERT_EQ(out[i] >> 24, 0u) << i;
+            else
+                ASSERT_EQ(out[i], 0xab000000u) << "written beyond the picture at " << i;
         }
     }
 }
@@ -170,7 +179,8 @@ TEST(CorvaneQnlm, WindowReachesFourRightAndThreeLeft) {
     } cases[] = {{12, true}, {4, false}, {5, true}};
     for (const Case& c : cases) {
         std::vector<unsigned> pixels(16 * 16, grey(100));
-        for (int y = 0; y < 16; ++y) pixels[static_cast<size_t>(y * 16 + c.column)] = grey(200);
+        for (int y = 0; y < 16; ++y)
+            pixels[static_cast<size_t>(y * 16 + c.column)] = grey(200);
         // A very high noise level: every offset weighs in, the far ones too.
         auto out = denoise(kMethodQnlm, Picture(16, 16, pixels), 100.0f, 0.0f);
         EXPECT_EQ(out[8 * 16 + 8] != grey(100), c.changes) << "column " << c.column;
@@ -188,7 +198,8 @@ TEST(CorvaneDenoise, FastPathsMatchThePlainPath) {
     paths.push_back(fast8::denoise_tile);
 #endif
     for (const Size& s : sizes) {
-        Picture picture(s.w, s.h, random_pixels(s.w * s.h, static_cast<std::uint32_t>(s.w * 7 + s.h)),
+        Picture picture(s.w, s.h,
+                        random_pixels(s.w * s.h, static_cast<std::uint32_t>(s.w * 7 + s.h)),
                         s.array_rows);
         for (int method : {kMethodKnn, kMethodQnlm}) {
             for (float noise : {0.0f, 0.05f, 0.4f, 1.0f}) {
@@ -198,7 +209,8 @@ TEST(CorvaneDenoise, FastPathsMatchThePlainPath) {
                     std::vector<unsigned> out(plain.size(), 0xab000000u);
                     for (int tile = 0; tile < tile_count(s.w, s.h); ++tile)
                         path(method, picture.texture(), out.data(), s.w, s.h, k, 0.2f, tile);
-                    ASSERT_EQ(out, plain) << s.w << "x" << s.h << " method " << method << " noise " << noise;
+                    ASSERT_EQ(out, plain)
+                        << s.w << "x" << s.h << " method " << method << " noise " << noise;
                 }
                 for (int threads : {1, 2, 3, 5}) {
                     TaskPool pool(threads);
@@ -238,16 +250,21 @@ TEST(CorvaneFields, SplitAndMuxRoundTripAndSwap) {
         EXPECT_EQ(back, frame) << s.w << "x" << s.h;
         for (int y = 0; y < s.h; ++y) {
             const std::vector<unsigned>& from = y % 2 == 0 ? a : b;
-            ASSERT_EQ(std::memcmp(&from[static_cast<size_t>(y / 2) * s.w], &frame[static_cast<size_t>(y) * s.w],
-                                  static_cast<size_t>(s.w) * 4), 0) << "row " << y;
+            ASSERT_EQ(std::memcmp(&from[static_cast<size_t>(y / 2) * s.w],
+                                  &frame[static_cast<size_t>(y) * s.w],
+                                  static_cast<size_t>(s.w) * 4),
+                      0)
+                << "row " << y;
         }
         if (s.h % 2 == 1) continue; // the lone last row has no partner
         cpu_mux_fields(back.data(), b.data(), a.data(), s.w, s.h, &pool);
         for (int y = 0; y < s.h; ++y) {
             const int partner = y ^ 1;
             ASSERT_EQ(std::memcmp(&back[static_cast<size_t>(y) * s.w],
-                                  &frame[static_cast<size_t>(partner) * s.w], static_cast<size_t>(s.w) * 4),
-                      0) << s.w << "x" << s.h << " row " << y;
+                                  &frame[static_cast<size_t>(partner) * s.w],
+                                  static_cast<size_t>(s.w) * 4),
+                      0)
+                << s.w << "x" << s.h << " row " << y;
         }
     }
 }

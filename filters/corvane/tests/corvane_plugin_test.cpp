@@ -53,9 +53,11 @@ std::vector<unsigned> denoised(const std::vector<unsigned>& pixels, int w, int r
     if (rows == 0) return {};
     CpuImage image;
     EXPECT_TRUE(image.create(w, rows));
-    for (int y = 0; y < rows; ++y) image.set_row(y, pixels.data() + static_cast<size_t>(y) * w, w);
+    for (int y = 0; y < rows; ++y)
+        image.set_row(y, pixels.data() + static_cast<size_t>(y) * w, w);
     std::vector<unsigned> out(pixels.size());
-    cpu_denoise(method, image.texture(), out.data(), w, rows, 1.0f / (noise * noise), blend, nullptr);
+    cpu_denoise(method, image.texture(), out.data(), w, rows, 1.0f / (noise * noise), blend,
+                nullptr);
     return out;
 }
 
@@ -86,7 +88,9 @@ TEST_F(CorvanePlugin, RegistersItsDefinition) {
     const FilterDefinition& d = *f.definition;
     EXPECT_STREQ(d.name, "Ostrel Corvane");
     const std::string desc = d.desc;
-    EXPECT_EQ(desc.rfind("Spatial denoise filter. nVidia GeForce 8400/8500/8600/8800 is required.\n", 0), 0u);
+    EXPECT_EQ(
+        desc.rfind("Spatial denoise filter. nVidia GeForce 8400/8500/8600/8800 is required.\n", 0),
+        0u);
     EXPECT_NE(desc.find("Ostrel"), std::string::npos);
     EXPECT_NE(desc.find("2008"), std::string::npos);
     EXPECT_NE(desc.find("\nSite: "), std::string::npos);
@@ -147,11 +151,13 @@ TEST_F(CorvanePlugin, ConfigCallsLimitAndWriteBack) {
          "Config(1, 0, 0, 50, 100, 10, 33)",
          " (QNLM, Noise = 1.00, Blend. quot. = 0.33, Non-Interlaced)"},
         {"Config(0, 1, 0, 31, 75, 20, 20)", 0, 1, 0, 0.31f, 0.75f, 0.2f, 0.2f,
-         "Config(0, 1, 0, 31, 75, 20, 20)", " (KNN, Noise = 0.31, Blend. quot. = 0.20, Interlaced)"},
+         "Config(0, 1, 0, 31, 75, 20, 20)",
+         " (KNN, Noise = 0.31, Blend. quot. = 0.20, Interlaced)"},
         {"Config(0, 7, -3, -5, 0, -1, 0)", 0, 7, -3, 0.0f, 0.0f, 0.0f, 0.0f,
          "Config(0, 7, -3, 0, 0, 0, 0)", " (KNN, Noise = 0.00, Blend. quot. = 0.00, Interlaced)"},
         {"Config(1, 1, 1, 100, 33, 33, 34)", 1, 1, 1, 1.0f, 0.33f, 0.33f, 0.33f,
-         "Config(1, 1, 1, 100, 33, 33, 33)", " (QNLM, Noise = 0.33, Blend. quot. = 0.33, Interlaced)"},
+         "Config(1, 1, 1, 100, 33, 33, 33)",
+         " (QNLM, Noise = 0.33, Blend. quot. = 0.33, Interlaced)"},
         {"Config(5, 0, 0, 10, 10, 10, 10)", 5, 0, 0, 0.1f, 0.1f, 0.1f, 0.1f,
          "Config(5, 0, 0, 10, 10, 10, 10)", ""},
     };
@@ -191,8 +197,10 @@ TEST_F(CorvanePlugin, FramesAndFieldsMatchTheKernels) {
     struct Mode {
         int method, interlace, invert;
         const char* call;
-    } modes[] = {{0, 0, 0, "Config(0, 0, 0, 32, 75, 20, 20)"}, {1, 0, 0, "Config(1, 0, 0, 32, 40, 20, 10)"},
-                 {0, 1, 0, "Config(0, 1, 0, 50, 75, 5, 20)"},  {1, 1, 1, "Config(1, 1, 1, 32, 75, 20, 33)"},
+    } modes[] = {{0, 0, 0, "Config(0, 0, 0, 32, 75, 20, 20)"},
+                 {1, 0, 0, "Config(1, 0, 0, 32, 40, 20, 10)"},
+                 {0, 1, 0, "Config(0, 1, 0, 50, 75, 5, 20)"},
+                 {1, 1, 1, "Config(1, 1, 1, 32, 75, 20, 33)"},
                  {0, 1, 1, "Config(0, 1, 1, 0, 75, 20, 20)"}};
     for (const Mode& m : modes) {
         for (int w = 1; w <= 9; ++w) {
@@ -202,16 +210,20 @@ TEST_F(CorvanePlugin, FramesAndFieldsMatchTheKernels) {
                 instance.apply_script(m.call);
                 ASSERT_EQ(instance.start(w, h, pad), 0);
                 auto& buffer = instance.source_buffer();
-                auto input = testing_support::random_bytes(buffer.size(), static_cast<std::uint32_t>(w * 10 + h));
+                auto input = testing_support::random_bytes(buffer.size(),
+                                                           static_cast<std::uint32_t>(w * 10 + h));
                 std::memcpy(buffer.data(), input.data(), input.size());
                 const size_t pitch = static_cast<size_t>(4 * w + pad);
-                auto expected = expected_frame(input, w, h, pitch, *instance.record<CorvaneRecord>());
+                auto expected =
+                    expected_frame(input, w, h, pitch, *instance.record<CorvaneRecord>());
                 ASSERT_EQ(instance.run(), 0);
-                ASSERT_EQ(rows_of(buffer, w, pitch, 0, h, 1), expected) << m.call << " " << w << "x" << h;
+                ASSERT_EQ(rows_of(buffer, w, pitch, 0, h, 1), expected)
+                    << m.call << " " << w << "x" << h;
                 // Padding between rows is not touched.
                 for (int y = 0; y < h; ++y)
                     for (int i = 0; i < pad; ++i) {
-                        const size_t at = static_cast<size_t>(y) * pitch + 4 * static_cast<size_t>(w) + i;
+                        const size_t at =
+                            static_cast<size_t>(y) * pitch + 4 * static_cast<size_t>(w) + i;
                         ASSERT_EQ(buffer[at], input[at]);
                     }
             }
@@ -232,7 +244,8 @@ TEST_F(CorvanePlugin, SwitchingPreserveInterlaceTakesEffectWithTheNextFrame) {
         instance.source_buffer() = input;
         auto expected = expected_frame(input, w, h, 4 * w, *r);
         ASSERT_EQ(instance.run(), 0);
-        EXPECT_EQ(rows_of(instance.source_buffer(), w, 4 * w, 0, h, 1), expected) << "frame " << frame;
+        EXPECT_EQ(rows_of(instance.source_buffer(), w, 4 * w, 0, h, 1), expected)
+            << "frame " << frame;
         EXPECT_EQ(r->worker_thread, worker);
         EXPECT_GT(r->frames_per_second, 0);
     }
