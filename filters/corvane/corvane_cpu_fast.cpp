@@ -1,0 +1,289 @@
+// Built twice: with CORVANE_LANES 4 for every x86 processor (SSE2), and with CORVANE_LANES 8
+// and AVX2 where the build offers it. Lanes are neighbouring pixels (or threads) of one row of a
+// block; each lane repeats the scalar kernel's operations exactly, selects standing in for its
+// branches.
+#include "corvane_cpu_fast.h"
+
+#include <cstring>
+#include <vector>
+
+#ifndef CORVANE_LANES
+#define CORVANE_LANES 4
+#endif
+
+namespace corvane {
+#if CORVANE_LANES == 8
+namespace fast8 {
+#else
+namespace fast4 {
+#endif
+namespace {
+
+constexpr int kLanes = CORVANE_LANES;
+constexpr int kChunks = 8 / kLanes;
+typedef float vf __attribute__((vector_size(kLanes * 4)));
+typedef int vi __attribute__((vector_size(kLanes * 4)));
+
+inline vf splat(float v) {
+    return vf{} + v;
+}
+inline vi splat_i(int v) {
+    return vi{} + v;
+}
+inline vf load(const float* p) {
+    vf v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline vf select(vi mask, vf yes, vf no) {
+    return mask ? yes : no;
+}
+inline vi select_i(vi mask, vi yes, vi no) {
+    return mask ? yes : no;
+}
+// The same bits, read as floats.
+inline vf bits(vi v) {
+    return (vf)v;
+}
+inline vf power_of_two(vi e) {
+    return bits((e + 127) << 23);
+}
+
+// exp_f32, lane by lane, for the kernels' arguments −(d²·k + offset), which are never positive
+// (d², k and the offset never are negative) or NaN: the scalar function's overflow and
+// large-power cases cannot occur there, so leaving them out changes no bit.
+inline vf exp_nonpositive(vf x) {
+    const vi nan = x != x;
+    const vi under = x < -103.972084f;
+    const vf xc = select(nan | under, splat(0.0f), x);
+    const vf scaled = xc * 1.44269504f;
+    const vi n = __builtin_convertvector(select(scaled < 0.0f, scaled - 0.5f, scaled + 0.5f), vi);
+    const vf fn = __builtin_convertvector(n, vf);
+    vf r = xc - fn * 0.693359375f;
+    r = r - fn * -2.12194440e-4f;
+    const vf z = r * r;
+    vf p = splat(1.9875691500e-4f);
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * z + r + 1.0f;
+    const vi low = n < -126;
+    const vi a = select_i(low, n + 64, n);
+    const vi b = select_i(low, splat_i(-64), splat_i(0));
+    vf result = p * power_of_two(a) * power_of_two(b);
+    result = select(under, splat(0.0f), result);
+    return select(nan, x, result);
+}
+
+inline vf scaled_distance(vf d2, float k) {
+    return select(d2 == 0.0f, splat(0.0f), d2 * k);
+}
+
+inline vi to_byte(vf value) {
+    const vf s = value * 255.0f + 0.5f;
+    vi byte = __builtin_convertvector(select(s >= 255.0f, splat(255.0f), s), vi);
+    return select_i(s > 0.0f, byte, splat_i(0));
+}
+
+struct Planes {
+    const float* b;
+    const float* g;
+    const float* r;
+    std::ptrdiff_t stride;
+    std::ptrdiff_t at(int u, int v) const { return v * stride + u; }
+};
+
+// Stores the lanes of pixels inside the picture.
+inline void store(unsigned* dst, int w, int y, int x0, vf ob, vf og, vf orr) {
+    const vi px = to_byte(ob) | (to_byte(og) << 8) | (to_byte(orr) << 16);
+    unsigned* row = dst + static_cast<long long>(y) * w;
+    for (int lane = 0; lane < kLanes && x0 + lane < w; ++lane)
+        row[x0 + lane] = static_cast<unsigned>(px[lane]);
+}
+
+// KNN shares the weight of every pair of pixels: the weight pixel p gives its neighbour p + o
+// equals the weight p + o gives p at the offset −o (the same squared distance, the same
+// offset term), bit for bit. A tile first computes, for every pixel it needs, the weights of
+// the 24 offsets of one half of the window, then each pixel takes the other half from its
+// neighbours, so the window costs 24 exponentials per pixel instead of 48.
+struct HalfOffset {
+    int i, j;
+};
+constexpr HalfOffset kHalf[24] = {{1, 0},  {2, 0},  {3, 0}, {-3, 1}, {-2, 1}, {-1, 1},
+                                  {0, 1},  {1, 1},  {2, 1}, {3, 1},  {-3, 2}, {-2, 2},
+                                  {-1, 2}, {0, 2},  {1, 2}, {2, 2},  {3, 2},  {-3, 3},
+                                  {-2, 3}, {-1, 3}, {0, 3}, {1, 3},  {2, 3},  {3, 3}};
+
+// Index of offset (i, j) in kHalf, or −1 when it lies in the other half (or is the centre).
+constexpr int half_index(int i, int j) {
+    if (j < 0 || (j == 0 && i <= 0)) return -1;
+    return j == 0 ? i - 1 : 3 + (j - 1) * 7 + (i + 3);
+}
+
+struct KnnTile {
+    int x0, y0;        // first pixel of the tile
+    int columns, rows; // pixels of the tile, columns rounded up to whole vectors
+    int wx0, wy0;      // first position with weights: 3 before the tile in each direction
+    int wcolumns, wrows;
+    std::vector<float> weights; // [offset][row][column]; plane 24 holds the centre's ones
+    float* plane(int o) { return weights.data() + static_cast<size_t>(o) * wrows * wcolumns; }
+};
+
+void knn_half_weights(const Planes& t, KnnTile& tile, float k) {
+    for (int o = 0; o < 24; ++o) {
+        const HalfOffset h = kHalf[o];
+        const float offset = static_cast<float>(h.i * h.i + h.j * h.j) * kStep;
+        float* plane = tile.plane(o);
+        for (int r = 0; r < tile.wrows; ++r) {
+            const int y = tile.wy0 + r;
+            for (int c = 0; c < tile.wcolumns; c += kLanes) {
+                const int x = tile.wx0 + c;
+                const std::ptrdiff_t cat = t.at(x, y), pat = t.at(x + h.i, y + h.j);
+                const vf db = load(t.b + pat) - load(t.b + cat),
+                         dg = load(t.g + pat) - load(t.g + cat),
+                         dr = load(t.r + pat) - load(t.r + cat);
+                const vf d2 = db * db + dg * dg + dr * dr;
+                const vf weight = exp_nonpositive(-(scaled_distance(d2, k) + offset));
+                std::memcpy(plane + static_cast<size_t>(r) * tile.wcolumns + c, &weight,
+                            sizeof weight);
+            }
+        }
+    }
+}
+
+void knn_tile(const Planes& t, unsigned* dst, int w, int x0, int y0, int x1, int y1, float k,
+              float blend) {
+    static thread_local KnnTile tile;
+    tile.x0 = x0;
+    tile.y0 = y0;
+    tile.columns = (x1 - x0 + kLanes - 1) / kLanes * kLanes;
+    tile.rows = y1 - y0;
+    tile.wx0 = x0 - 3;
+    tile.wy0 = y0 - 3;
+    tile.wcolumns = (tile.columns + 6 + kLanes - 1) / kLanes * kLanes;
+    tile.wrows = tile.rows + 3;
+    const size_t plane_size = static_cast<size_t>(tile.wrows) * tile.wcolumns;
+    tile.weights.resize(25 * plane_size);
+    knn_half_weights(t, tile, k);
+    // The centre's weight is exp(−0) = 1 at any k (a distance of 0, no offset): a plane of ones.
+    float* ones = tile.plane(24);
+    for (size_t e = 0; e < plane_size; ++e)
+        ones[e] = 1.0f;
+    // Where each of the 49 window positions finds its weight for pixel (x0, y0): its own plane,
+    // or the plane of the opposite offset at the neighbour it points to.
+    const float* origin[49];
+    for (int j = -3; j <= 3; ++j) {
+        for (int i = -3; i <= 3; ++i) {
+            const int own = half_index(i, j), other = half_index(-i, -j);
+            const float* at = own >= 0     ? tile.plane(own) + 3 * tile.wcolumns + 3
+                              : other >= 0 ? tile.plane(other) + (3 + j) * tile.wcolumns + (3 + i)
+                                           : ones + 3 * tile.wcolumns + 3;
+            origin[(j + 3) * 7 + (i + 3)] = at;
+        }
+    }
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; x += kLanes) {
+            const std::ptrdiff_t c = t.at(x, y);
+            const vf cb = load(t.b + c), cg = load(t.g + c), cr = load(t.r + c);
+            vf sb = splat(0.0f), sg = splat(0.0f), sr = splat(0.0f), sum = splat(0.0f),
+               count = splat(0.0f);
+            for (int j = -3; j <= 3; ++j) {
+                for (int i = -3; i <= 3; ++i) {
+                    const vf weight = load(origin[(j + 3) * 7 + (i + 3)] +
+                                           static_cast<size_t>(y - y0) * tile.wcolumns + (x - x0));
+                    const std::ptrdiff_t at = t.at(x + i, y + j);
+                    sb += weight * load(t.b + at);
+                    sg += weight * load(t.g + at);
+                    sr += weight * load(t.r + at);
+                    sum += weight;
+                    count += select(weight > 0.02f, splat(kStep), splat(0.0f));
+                }
+            }
+            const vf q = select(count > 0.79f, splat(blend), splat(1.0f - blend));
+            const vf inv = 1.0f / sum;
+            const vf rb = sb * inv, rg = sg * inv, rr = sr * inv;
+            store(dst, w, y, x, rb + (cb - rb) * q, rg + (cg - rg) * q, rr + (cr - rr) * q);
+        }
+    }
+}
+
+void nlm2_block(const Planes& t, unsigned* dst, int w, int rows, int bx, int by, float k,
+                float blend) {
+    const int cx = 8 * bx + 3, cy = 8 * by + 3;
+    alignas(32) float table[64];
+    for (int ty = 0; ty < 8; ++ty) {
+        for (int chunk = 0; chunk < kChunks; ++chunk) {
+            const int tx0 = chunk * kLanes;
+            vf d = splat(0.0f);
+            for (int n = -3; n <= 3; ++n) {
+                for (int m = -3; m <= 3; ++m) {
+                    const std::ptrdiff_t at = t.at(8 * bx + tx0 + m, 8 * by + ty + n);
+                    const std::ptrdiff_t ref = t.at(cx + m, cy + n);
+                    const vf db = load(t.b + at) - t.b[ref], dg = load(t.g + at) - t.g[ref],
+                             dr = load(t.r + at) - t.r[ref];
+                    d += db * db + dg * dg + dr * dr;
+                }
+            }
+            vf g;
+            for (int lane = 0; lane < kLanes; ++lane) {
+                const int tx = tx0 + lane;
+                g[lane] = static_cast<float>((tx - 3) * (tx - 3) + (ty - 3) * (ty - 3));
+            }
+            const vf weight = exp_nonpositive(-(scaled_distance(d, k) + g * kStep));
+            std::memcpy(&table[ty * 8 + tx0], &weight, sizeof weight);
+        }
+    }
+    // The sums over the table are the same for every pixel of the block.
+    float sum = 0.0f, count = 0.0f;
+    for (int e = 0; e < 64; ++e) {
+        sum += table[e];
+        if (table[e] > 0.1f) count += kStep;
+    }
+    const float q = count > 0.1f ? blend : 1.0f - blend;
+    const float inv = 1.0f / sum;
+    for (int ty = 0; ty < 8; ++ty) {
+        const int y = 8 * by + ty;
+        if (y >= rows) break;
+        for (int chunk = 0; chunk < kChunks; ++chunk) {
+            const int x0 = 8 * bx + chunk * kLanes;
+            if (x0 >= w) break;
+            vf sb = splat(0.0f), sg = splat(0.0f), sr = splat(0.0f);
+            for (int i = -3; i <= 4; ++i) {
+                for (int j = -3; j <= 4; ++j) {
+                    const float weight = table[(i + 3) * 8 + (j + 3)];
+                    const std::ptrdiff_t at = t.at(x0 + j, y + i);
+                    sb += weight * load(t.b + at);
+                    sg += weight * load(t.g + at);
+                    sr += weight * load(t.r + at);
+                }
+            }
+            const std::ptrdiff_t c = t.at(x0, y);
+            const vf cb = load(t.b + c), cg = load(t.g + c), cr = load(t.r + c);
+            const vf rb = sb * inv, rg = sg * inv, rr = sr * inv;
+            store(dst, w, y, x0, rb + (cb - rb) * q, rg + (cg - rg) * q, rr + (cr - rr) * q);
+        }
+    }
+}
+
+} // namespace
+
+void denoise_tile(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,
+                  float blend, int tile) {
+    const Planes t{texture.b, texture.g, texture.r, texture.stride};
+    const int per_row = (w + kTileColumns - 1) / kTileColumns;
+    const int x0 = (tile % per_row) * kTileColumns, y0 = (tile / per_row) * kTileRows;
+    const int x1 = x0 + kTileColumns < w ? x0 + kTileColumns : w;
+    const int y1 = y0 + kTileRows < rows ? y0 + kTileRows : rows;
+    if (method == kMethodKnn) {
+        knn_tile(t, dst, w, x0, y0, x1, y1, k, blend);
+    } else if (method == kMethodQnlm) {
+        for (int by = y0 / 8; by * 8 < y1; ++by)
+            for (int bx = x0 / 8; bx * 8 < x1; ++bx)
+                nlm2_block(t, dst, w, rows, bx, by, k, blend);
+    }
+}
+
+} // namespace fast4 / fast8
+} // namespace corvane

@@ -1,0 +1,34 @@
+// The CPU device's fast path: the same kernels, several pixels of a block row at a time with
+// the processor's vector registers. Every lane does exactly the scalar arithmetic of
+// corvane_kernels.h in the same order, so the bytes are the plain path's.
+#pragma once
+
+#include "corvane_cpu_image.h"
+
+namespace corvane {
+
+// The fast path works in tiles of the picture, each a whole number of 8 × 8 blocks.
+constexpr int kTileColumns = 256;
+constexpr int kTileRows = 32;
+inline int tile_count(int w, int rows) {
+    return ((w + kTileColumns - 1) / kTileColumns) * ((rows + kTileRows - 1) / kTileRows);
+}
+
+// Tile `tile` (row by row of tiles) of a KNN or NLM2 launch over the picture w × rows. The
+// texture's border must hold the clamped edge texels (CpuImage::clamp_borders).
+using FastDenoise = void (*)(int method, const CpuTexture& texture, unsigned* dst, int w, int rows,
+                             float k, float blend, int tile);
+
+namespace fast4 {
+void denoise_tile(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,
+                  float blend, int tile);
+}
+namespace fast8 {
+void denoise_tile(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,
+                  float blend, int tile);
+}
+
+// The widest version this processor runs.
+FastDenoise fast_denoise();
+
+} // namespace corvane

@@ -1,0 +1,71 @@
+#include "corvane_cpu_image.h"
+
+#include "allocate.h"
+
+#include <cstdlib>
+
+namespace corvane {
+
+CpuImage::~CpuImage() {
+    for (float* plane : planes_)
+        std::free(plane);
+}
+
+bool CpuImage::create(int w, int h) {
+    if (w <= 0 || h <= 0) return false;
+    w_ = w;
+    h_ = h;
+    stride_ = w + 2 * kImagePad;
+    const size_t count = static_cast<size_t>(stride_) * static_cast<size_t>(h + 2 * kImagePad);
+    for (float*& plane : planes_) {
+        plane = static_cast<float*>(vdf::allocate(count * sizeof(float)));
+        if (!plane) return false;
+        for (size_t i = 0; i < count; ++i)
+            plane[i] = 0.0f;
+    }
+    return true;
+}
+
+void CpuImage::set_row(int y, const unsigned* pixels, int count) {
+    const std::ptrdiff_t base = (y + kImagePad) * stride_ + kImagePad;
+    float* b = planes_[0] + base;
+    float* g = planes_[1] + base;
+    float* r = planes_[2] + base;
+    for (int x = 0; x < count; ++x) {
+        const unsigned p = pixels[x];
+        b[x] = unorm8(p & 0xff);
+        g[x] = unorm8((p >> 8) & 0xff);
+        r[x] = unorm8((p >> 16) & 0xff);
+    }
+}
+
+void CpuImage::clamp_borders(int w, int rows) {
+    for (float* plane : planes_) {
+        float* origin = plane + kImagePad * stride_ + kImagePad;
+        for (int v = 0; v < rows; ++v) {
+            float* row = origin + v * stride_;
+            for (int u = -kImagePad; u < 0; ++u)
+                row[u] = row[0];
+            for (int u = w; u < w + kImagePad; ++u)
+                row[u] = row[w - 1];
+        }
+        for (int v = -kImagePad; v < 0; ++v) {
+            float* row = origin + v * stride_;
+            for (int u = -kImagePad; u < w + kImagePad; ++u)
+                row[u] = origin[u];
+        }
+        const float* last = origin + (rows - 1) * stride_;
+        for (int v = rows; v < rows + kImagePad; ++v) {
+            float* row = origin + v * stride_;
+            for (int u = -kImagePad; u < w + kImagePad; ++u)
+                row[u] = last[u];
+        }
+    }
+}
+
+CpuTexture CpuImage::texture() const {
+    const std::ptrdiff_t origin = kImagePad * stride_ + kImagePad;
+    return CpuTexture{planes_[0] + origin, planes_[1] + origin, planes_[2] + origin, stride_};
+}
+
+} // namespace corvane

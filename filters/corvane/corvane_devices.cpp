@@ -1,0 +1,68 @@
+// Which devices the process offers, in which order, and opening a session on one of them.
+#include "corvane_cpu_device.h"
+#include "corvane_device.h"
+#include "corvane_gpu_device.h"
+#include "corvane_threads.h"
+
+#include <cstring>
+
+namespace corvane {
+namespace {
+
+struct Offer {
+    bool gpu = true;
+    bool cpu = true;
+};
+
+bool list_has(const char* list, const char* word) {
+    const size_t n = std::strlen(word);
+    for (const char* p = list; *p;) {
+        const char* end = std::strchr(p, ',');
+        const size_t length = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (length == n && std::strncmp(p, word, n) == 0) return true;
+        if (!end) break;
+        p = end + 1;
+    }
+    return false;
+}
+
+Offer offered() {
+    Offer offer;
+    char text[64];
+    if (sys::read_environment("CORVANE_DEVICES", text, sizeof text)) {
+        offer.gpu = list_has(text, "gpu");
+        offer.cpu = list_has(text, "cpu");
+    }
+#ifndef CORVANE_WITH_CPU_DEVICE
+    offer.cpu = false;
+#endif
+    return offer;
+}
+
+} // namespace
+
+std::vector<DeviceInfo> list_devices() {
+    const Offer offer = offered();
+    std::vector<DeviceInfo> devices;
+    if (offer.gpu) devices = list_gpu_devices();
+    if (offer.cpu) {
+        DeviceInfo cpu;
+        cpu.name = cpu_device_name();
+        cpu.memory_bytes = sys::physical_memory();
+        cpu.major = 1; // it runs everything the kernels ask of a device
+        cpu.cpu = true;
+        devices.push_back(cpu);
+    }
+    return devices;
+}
+
+std::unique_ptr<DeviceSession> open_session(int index) {
+    if (index < 0) return nullptr;
+    const Offer offer = offered();
+    const int gpus = offer.gpu ? static_cast<int>(list_gpu_devices().size()) : 0;
+    if (index < gpus) return open_gpu_session(index);
+    if (offer.cpu && index == gpus) return open_cpu_session();
+    return nullptr;
+}
+
+} // namespace corvane

@@ -1,0 +1,222 @@
+// The GPU back end over the CUDA driver library: one primary context per session, the embedded
+// device code loaded as a module, the image array read through a texture object, launches on
+// the default stream. Copies are synchronous, so the copy back to the host waits for the
+// kernels. Failed calls leave their step undone, as the pipeline expects of a device.
+#include "corvane_cuda_driver.h"
+#include "corvane_gpu_device.h"
+#include "corvane_kernels.h"
+
+namespace corvane {
+
+extern const unsigned char kDeviceCode[];
+extern const std::size_t kDeviceCodeSize;
+
+namespace {
+
+using namespace cuda;
+
+class GpuSession final : public DeviceSession {
+  public:
+    GpuSession(const Driver& d, int ordinal) : d_(d) {
+        if (d_.device_get(&device_, ordinal) != 0) return;
+        if (d_.primary_context_retain(&context_, device_) != 0) {
+            context_ = nullptr;
+            return;
+        }
+        if (d_.context_set_current(context_) != 0) return;
+        if (d_.module_load_data(&module_, kDeviceCode) != 0) {
+            module_ = nullptr;
+            return;
+        }
+        size_t bytes = 0;
+        ok_ = d_.module_function(&knn_, module_, "KNN") == 0 &&
+              d_.module_function(&nlm2_, module_, "NLM2") == 0 &&
+              d_.module_function(&split_, module_, "_FieldsSplit") == 0 &&
+              d_.module_function(&mux_, module_, "_FieldsMux") == 0 &&
+              d_.module_global(&texture_slot_, &bytes, module_, "texImage") == 0 &&
+              bytes == sizeof(TextureObject);
+    }
+
+    ~GpuSession() override {
+        if (texture_) d_.texture_destroy(texture_);
+        for (DevicePointer buffer : buffers_)
+            if (buffer) d_.memory_free(buffer);
+        if (array_) d_.array_destroy(array_);
+        if (module_) d_.module_unload(module_);
+        if (context_) d_.primary_context_release(device_);
+    }
+
+    bool ok() const { return ok_; }
+
+    bool create_buffers(int w, int h) override {
+        if (w <= 0 || h <= 0) return false;
+        w_ = w;
+        h_ = h;
+        const ArrayDescriptor descriptor{static_cast<size_t>(w), static_cast<size_t>(h),
+                                         kArrayFormatUnsignedInt8, 4};
+        if (d_.array_create(&array_, &descriptor) != 0) {
+            array_ = nullptr;
+            return false;
+        }
+        for (int i = 0; i < kBufferCount; ++i) {
+            const size_t rows = i < 2 ? static_cast<size_t>(h) : static_cast<size_t>((h + 1) / 2);
+            if (d_.memory_alloc(&buffers_[i], static_cast<size_t>(w) * rows * 4) != 0) {
+                buffers_[i] = 0;
+                return false;
+            }
+        }
+        ResourceDescriptor resource{};
+        resource.type = kResourceArray;
+        resource.resource.array = array_;
+        TextureDescriptor texture{};
+        texture.address_mode[0] = texture.address_mode[1] = texture.address_mode[2] = kAddressClamp;
+        texture.filter_mode = kFilterPoint;
+        texture.flags = kTextureReadAsInteger; // the shared code normalises the bytes itself
+        if (d_.texture_create(&texture_, &resource, &texture, nullptr) != 0) {
+            texture_ = 0;
+            return false;
+        }
+        return d_.copy_host_to_device(texture_slot_, &texture_, sizeof texture_) == 0;
+    }
+
+    void copy_host_to_image(const HostFrame& source) override {
+        Copy2D c{};
+        c.src_memory_type = kMemoryHost;
+        c.src_host = source.data;
+        c.src_pitch = static_cast<size_t>(source.pitch);
+        c.dst_memory_type = kMemoryArray;
+        c.dst_array = array_;
+        copy(c, source.width, source.rows < h_ ? source.rows : h_);
+    }
+
+    void copy_host_to_buffer(const HostFrame& source, Buffer to) override {
+        Copy2D c{};
+        c.src_memory_type = kMemoryHost;
+        c.src_host = source.data;
+        c.src_pitch = static_cast<size_t>(source.pitch);
+        to_buffer(c, to);
+        copy(c, source.width, source.rows < rows_of(to) ? source.rows : rows_of(to));
+    }
+
+    void copy_buffer_to_image(Buffer from, int rows) override {
+        Copy2D c{};
+        from_buffer(c, from);
+        c.dst_memory_type = kMemoryArray;
+        c.dst_array = array_;
+        copy(c, w_, rows < rows_of(from) ? rows : rows_of(from));
+    }
+
+    void copy_row(Buffer from, int from_row, Buffer to, int to_row) override {
+        if (from_row < 0 || to_row < 0 || from_row >= rows_of(from) || to_row >= rows_of(to))
+            return;
+        Copy2D c{};
+        from_buffer(c, from);
+        c.src_y = static_cast<size_t>(from_row);
+        to_buffer(c, to);
+        c.dst_y = static_cast<size_t>(to_row);
+        copy(c, w_, 1);
+    }
+
+    void copy_buffer_to_host(Buffer from, const HostFrame& destination) override {
+        Copy2D c{};
+        from_buffer(c, from);
+        c.dst_memory_type = kMemoryHost;
+        c.dst_host = destination.data;
+        c.dst_pitch = static_cast<size_t>(destination.pitch);
+        copy(c, destination.width,
+             destination.rows < rows_of(from) ? destination.rows : rows_of(from));
+    }
+
+    void denoise(int method, Buffer destination, int w, int rows, float k, float blend) override {
+        Function f = method == kMethodKnn ? knn_ : method == kMethodQnlm ? nlm2_ : nullptr;
+        if (!f || w != w_ || rows <= 0 || rows > h_ || rows > rows_of(destination)) return;
+        DevicePointer dst = buffers_[static_cast<int>(destination)];
+        void* args[] = {&dst, &w, &rows, &k, &blend};
+        d_.launch(f, static_cast<unsigned>((w + 7) / 8), static_cast<unsigned>((rows + 7) / 8), 1,
+                  8, 8, 1, 0, nullptr, args, nullptr);
+    }
+
+    void split_fields(Buffer frame, Buffer field_a, Buffer field_b, int w, int h) override {
+        fields(split_, frame, field_a, field_b, w, h);
+    }
+
+    void mux_fields(Buffer frame, Buffer first, Buffer second, int w, int h) override {
+        fields(mux_, frame, first, second, w, h);
+    }
+
+  private:
+    int rows_of(Buffer b) const { return static_cast<int>(b) < 2 ? h_ : (h_ + 1) / 2; }
+
+    void to_buffer(Copy2D& c, Buffer b) const {
+        c.dst_memory_type = kMemoryDevice;
+        c.dst_device = buffers_[static_cast<int>(b)];
+        c.dst_pitch = static_cast<size_t>(w_) * 4;
+    }
+    void from_buffer(Copy2D& c, Buffer b) const {
+        c.src_memory_type = kMemoryDevice;
+        c.src_device = buffers_[static_cast<int>(b)];
+        c.src_pitch = static_cast<size_t>(w_) * 4;
+    }
+
+    void copy(Copy2D& c, int width, int rows) {
+        if (!array_ || width <= 0 || rows <= 0) return;
+        c.width_bytes = static_cast<size_t>(width < w_ ? width : w_) * 4;
+        c.height = static_cast<size_t>(rows);
+        d_.copy_2d(&c);
+    }
+
+    void fields(Function f, Buffer frame, Buffer a, Buffer b, int w, int h) {
+        if (!f || w != w_ || h > h_ || h <= 0) return;
+        DevicePointer p0 = buffers_[static_cast<int>(frame)], p1 = buffers_[static_cast<int>(a)],
+                      p2 = buffers_[static_cast<int>(b)];
+        void* args[] = {&p0, &p1, &p2, &w, &h};
+        d_.launch(f, kFieldThreads / 256, 1, 1, 256, 1, 1, 0, nullptr, args, nullptr);
+    }
+
+    const Driver& d_;
+    Device device_ = 0;
+    Context context_ = nullptr;
+    Module module_ = nullptr;
+    Function knn_ = nullptr, nlm2_ = nullptr, split_ = nullptr, mux_ = nullptr;
+    DevicePointer texture_slot_ = 0;
+    TextureObject texture_ = 0;
+    Array array_ = nullptr;
+    DevicePointer buffers_[kBufferCount] = {};
+    int w_ = 0, h_ = 0;
+    bool ok_ = false;
+};
+
+} // namespace
+
+std::vector<DeviceInfo> list_gpu_devices() {
+    std::vector<DeviceInfo> devices;
+    const Driver* d = driver();
+    int count = 0;
+    if (!d || d->device_count(&count) != 0) return devices;
+    for (int i = 0; i < count; ++i) {
+        Device device = 0;
+        DeviceInfo info;
+        char name[256] = {};
+        size_t memory = 0;
+        // A device that does not answer stays in the list (its index is its ordinal) with a
+        // major number of 0, so the query passes over it.
+        if (d->device_get(&device, i) != 0 || d->device_name(name, sizeof name - 1, device) != 0 ||
+            d->device_total_memory(&memory, device) != 0 ||
+            d->device_attribute(&info.major, kAttributeComputeCapabilityMajor, device) != 0)
+            info.major = 0;
+        info.name = name;
+        info.memory_bytes = memory;
+        devices.push_back(info);
+    }
+    return devices;
+}
+
+std::unique_ptr<DeviceSession> open_gpu_session(int ordinal) {
+    const Driver* d = driver();
+    if (!d) return nullptr;
+    auto session = std::make_unique<GpuSession>(*d, ordinal);
+    if (!session->ok()) return nullptr;
+    return session;
+}
+
+} // namespace corvane

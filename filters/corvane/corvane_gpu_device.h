@@ -1,0 +1,18 @@
+// The GPU back end: CUDA graphics processors reached through the driver library, loaded when
+// the first device query runs. The kernels travel inside the plug-in as device code built by
+// nvcc. Builds without nvcc (and 32-bit builds) have no GPU back end: the list is empty.
+#pragma once
+
+#include "corvane_device.h"
+
+#include <memory>
+#include <vector>
+
+namespace corvane {
+
+// The CUDA devices the driver reports; empty when no driver library is installed.
+std::vector<DeviceInfo> list_gpu_devices();
+// A session on CUDA device `ordinal`; null when it cannot be opened or the module not loaded.
+std::unique_ptr<DeviceSession> open_gpu_session(int ordinal);
+
+} // namespace corvane

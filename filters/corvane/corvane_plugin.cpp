@@ -1,0 +1,102 @@
+// The spatial denoiser plug-in: its definition, callbacks and Config script call.
+#include "corvane_record.h"
+#include "corvane_settings.h"
+#include "corvane_worker.h"
+#include "plugin_util.h"
+#include "vdf.h"
+#include "vdf_module.h"
+
+namespace {
+
+CorvaneRecord* record_of(const FilterActivation* fa) {
+    return vdf::instance<CorvaneRecord>(fa);
+}
+
+int VDF_CDECL corvane_init(FilterActivation* fa, const FilterFunctions*) {
+    CorvaneRecord* r = record_of(fa);
+    r->preserve_interlace = 1;
+    r->knn_noise_level = 0.32f;
+    r->qnlm_noise_level = 0.75f;
+    r->knn_blend = 0.2f;
+    r->qnlm_blend = 0.2f;
+    r->worker_thread = nullptr;
+    return corvane::query_device(r) ? 0 : -1;
+}
+
+int VDF_CDECL corvane_start(FilterActivation* fa, const FilterFunctions*) {
+    return corvane::start_run(record_of(fa), *fa->src);
+}
+
+int VDF_CDECL corvane_run(const FilterActivation* fa, const FilterFunctions*) {
+    return corvane::run_frame(record_of(fa), *fa->src, *fa->dst);
+}
+
+int VDF_CDECL corvane_end(FilterActivation* fa, const FilterFunctions*) {
+    return corvane::end_run(record_of(fa));
+}
+
+void VDF_CDECL corvane_string(const FilterActivation* fa, const FilterFunctions*, char* buf) {
+    corvane::list_text(record_of(fa), buf);
+}
+
+bool VDF_CDECL corvane_script_string(FilterActivation* fa, const FilterFunctions*, char* buf,
+                                     int buflen) {
+    int v[7];
+    corvane::config_values(record_of(fa), v);
+    return vdf::write_config_line(buf, buflen, {v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
+}
+
+void VDF_CDECL corvane_script_config(IScriptInterpreter*, void* fa, CScriptValue* argv, int argc) {
+    int args[7];
+    for (int i = 0; i < 7; ++i)
+        args[i] = vdf::script_int(argv, argc, i);
+    corvane::apply_config(record_of(static_cast<FilterActivation*>(fa)), args);
+}
+
+ScriptFunctionDef corvane_script_functions[] = {
+    {corvane_script_config, "Config", "0iiiiiii"},
+    {nullptr, nullptr, nullptr},
+};
+
+CScriptObject corvane_script_object = {nullptr, corvane_script_functions, nullptr};
+
+#ifdef _WIN32
+int VDF_CDECL corvane_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
+    return corvane_config_dialog(fa, parent);
+}
+#else
+// Linux builds have no dialogs: the settings come from the Config call there.
+constexpr FilterConfigProc corvane_config = nullptr;
+#endif
+
+FilterDefinition corvane_definition = {
+    nullptr,
+    nullptr,
+    nullptr,
+    "Ostrel Corvane",
+    "Spatial denoise filter. nVidia GeForce 8400/8500/8600/8800 is required.\n"
+    "(c) 2008 Ostrel\n"
+    "Site: https://www.example.com/corvane\n"
+    "E-mail: corvane@example.org",
+    "Ostrel",
+    nullptr,
+    sizeof(CorvaneRecord),
+    corvane_init,
+    nullptr,
+    corvane_run,
+    nullptr,
+    corvane_config,
+    corvane_string,
+    corvane_start,
+    corvane_end,
+    &corvane_script_object,
+    corvane_script_string,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+} // namespace
+
+VDF_DEFINE_MODULE(corvane_definition, kFilterDefinitionLongSize, 8, 4)

@@ -1,0 +1,85 @@
+#include "corvane_pool.h"
+
+#include <cstdlib>
+
+namespace corvane {
+
+TaskPool::TaskPool(int threads) {
+    const int helpers = threads > 1 ? threads - 1 : 0;
+    helpers_.reserve(static_cast<size_t>(helpers));
+    for (int i = 0; i < helpers; ++i) {
+        Helper helper{this, sys::create_event(), sys::create_event(), nullptr};
+        if (!helper.start || !helper.done) {
+            sys::close_event(helper.start);
+            sys::close_event(helper.done);
+            ok_ = false;
+            break;
+        }
+        helpers_.push_back(helper);
+    }
+    // Threads start only once the vector no longer moves: each gets its own element.
+    for (Helper& helper : helpers_) {
+        helper.thread = sys::start_thread(helper_main, &helper);
+        if (!helper.thread) ok_ = false;
+    }
+}
+
+TaskPool::~TaskPool() {
+    quit_ = true;
+    for (Helper& helper : helpers_) {
+        if (helper.thread) {
+            sys::set_event(helper.start);
+            sys::join_thread(helper.thread);
+            sys::close_thread(helper.thread);
+        }
+        sys::close_event(helper.start);
+        sys::close_event(helper.done);
+    }
+}
+
+void TaskPool::helper_main(void* argument) {
+    auto* helper = static_cast<Helper*>(argument);
+    // The events order everything: the caller writes the task before it sets `start` and
+    // reads results only after `done`.
+    while (sys::wait_event(helper->start)) {
+        if (helper->pool->quit_) break;
+        helper->pool->take_tasks();
+        sys::set_event(helper->done);
+    }
+}
+
+void TaskPool::take_tasks() {
+    for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1))
+        task_(context_, i);
+}
+
+void TaskPool::run(int count, Task task, void* context) {
+    if (count <= 0) return;
+    count_ = count;
+    task_ = task;
+    context_ = context;
+    next_.store(0);
+    // Few tasks need no helpers.
+    const bool share = count > 1;
+    if (share) {
+        for (Helper& helper : helpers_)
+            if (helper.thread) sys::set_event(helper.start);
+    }
+    take_tasks();
+    if (share) {
+        for (Helper& helper : helpers_)
+            if (helper.thread) sys::wait_event(helper.done);
+    }
+}
+
+int cpu_thread_count() {
+    char text[16];
+    if (sys::read_environment("CORVANE_CPU_THREADS", text, sizeof text)) {
+        int value = std::atoi(text);
+        if (value >= 1 && value <= 64) return value;
+    }
+    int count = sys::processor_count();
+    return count > 64 ? 64 : count;
+}
+
+} // namespace corvane

@@ -1,0 +1,32 @@
+// The run of one instance: the device query, and the worker thread that owns the device
+// session and handles each frame that runProc hands it through the two auto-reset events.
+#pragma once
+
+#include "corvane_record.h"
+#include "corvane_threads.h"
+
+#include <cstddef>
+
+namespace corvane {
+
+// What record->worker_thread points to during a run: the thread and what a frame needs beyond
+// the record's own fields.
+struct Worker {
+    sys::ThreadHandle thread = nullptr;
+    CorvaneRecord* record = nullptr;
+    std::ptrdiff_t source_pitch = 0;
+    std::ptrdiff_t destination_pitch = 0;
+    bool ready = false; // the session and its buffers exist
+};
+
+// Selects the first device with compute capability major 1 or higher (process-wide) and fills
+// the record's device name and memory; false when there is none.
+bool query_device(CorvaneRecord* record);
+int selected_device();
+
+// startProc, runProc and endProc of the pipeline; the callbacks' results.
+int start_run(CorvaneRecord* record, const VFBitmap& src);
+int run_frame(CorvaneRecord* record, const VFBitmap& src, const VFBitmap& dst);
+int end_run(CorvaneRecord* record);
+
+} // namespace corvane

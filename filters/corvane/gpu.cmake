@@ -1,0 +1,29 @@
+# The GPU back end: where nvcc exists (and the target is 64-bit), the kernels are built into
+# device code for current architectures plus PTX for later ones, embedded in the plug-in and
+# loaded at run time through the CUDA driver library. Everywhere else the plug-in has only the
+# CPU device.
+set(corvane_gpu_built OFF)
+if(CORVANE_GPU AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+    find_program(CORVANE_NVCC nvcc HINTS ENV CUDA_PATH /usr/local/cuda PATH_SUFFIXES bin)
+endif()
+if(CORVANE_GPU AND CORVANE_NVCC AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(fatbin ${CMAKE_CURRENT_BINARY_DIR}/corvane_kernels.fatbin)
+    set(embedded ${CMAKE_CURRENT_BINARY_DIR}/corvane_kernels_embedded.cpp)
+    # Exact arithmetic on the device too: no fused multiply-add, IEEE division, denormals kept.
+    add_custom_command(OUTPUT ${fatbin}
+        COMMAND ${CORVANE_NVCC} -fatbin -std=c++17 -fmad=false -prec-div=true -prec-sqrt=true
+                -ftz=false -I${CMAKE_CURRENT_SOURCE_DIR}
+                "-gencode=arch=compute_75,code=[sm_75,sm_80,sm_86,sm_89,sm_90,sm_120,compute_75]"
+                -o ${fatbin} ${CMAKE_CURRENT_SOURCE_DIR}/corvane_kernels.cu
+        DEPENDS corvane_kernels.cu corvane_kernels.h
+        COMMENT "Building the denoiser's device code with nvcc" VERBATIM)
+    add_custom_command(OUTPUT ${embedded}
+        COMMAND ${CMAKE_COMMAND} -DINPUT=${fatbin} -DOUTPUT=${embedded}
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/embed.cmake
+        DEPENDS ${fatbin} embed.cmake VERBATIM)
+    target_sources(corvane_core PRIVATE corvane_gpu_device.cpp corvane_cuda_driver.cpp ${embedded})
+    set(corvane_gpu_built ON)
+else()
+    target_sources(corvane_core PRIVATE corvane_gpu_absent.cpp)
+endif()
+message(STATUS "Corvane GPU back end: ${corvane_gpu_built}")
