@@ -1,5 +1,7 @@
 #include "deblock_color.h"
 
+#include "deblock_color_avx2.h"
+
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -98,6 +100,12 @@ inline __m128d to_byte_range(__m128d x) {
 
 void frame_row_to_planes(const std::uint8_t* pixels, int count, std::int32_t* y, std::int32_t* u,
                          std::int32_t* v) {
+#if DEBLOCK_HAS_AVX2_ROWS
+    if (cpu_has_avx2()) {
+        frame_row_to_planes_avx2(pixels, count, y, u, v);
+        return;
+    }
+#endif
     const __m128i byte = _mm_set1_epi32(0xFF);
     int i = 0;
     for (; i + 4 <= count; i += 4) {
@@ -116,6 +124,12 @@ void frame_row_to_planes(const std::uint8_t* pixels, int count, std::int32_t* y,
 
 void planes_row_to_frame(const std::int32_t* y, const std::int32_t* u, const std::int32_t* v,
                          int count, std::uint8_t* pixels) {
+#if DEBLOCK_HAS_AVX2_ROWS
+    if (cpu_has_avx2()) {
+        planes_row_to_frame_avx2(y, u, v, count, pixels);
+        return;
+    }
+#endif
     const __m128d centre = _mm_set1_pd(128.0);
     const __m128d half = _mm_set1_pd(0.5);
     int i = 0;

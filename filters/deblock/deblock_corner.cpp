@@ -87,13 +87,16 @@ void smooth_corner(std::int32_t* plane, int w, int y, int x) {
     }
 }
 
+// Corners whose neighbourhood reaches past the last row or column are left alone: they lie next
+// to a partial block of one to three samples, and clamping would smooth along lines the picture
+// does not have.
+void corner_row(std::int32_t* plane, int w, int h, int y) {
+    if (!corner_row_fits(y, h)) return;
+    for (int x = 7; x < w - 1 && x + kCornerColumnsRight < w; x += 8) smooth_corner(plane, w, y, x);
+}
+
 void corner_pass(std::int32_t* plane, int w, int h) {
-    // Corners whose neighbourhood reaches past the last row or column are left alone: they lie
-    // next to a partial block of one to three samples, and clamping would smooth along lines the
-    // picture does not have.
-    for (int y = 7; y < h - 1 && y + kCornerRowsBelow < h; y += 8)
-        for (int x = 7; x < w - 1 && x + kCornerColumnsRight < w; x += 8)
-            smooth_corner(plane, w, y, x);
+    for (int y = 7; corner_row_fits(y, h); y += 8) corner_row(plane, w, h, y);
 }
 
 } // namespace deblock
