@@ -1,5 +1,7 @@
 #include "deblock_fast_edges.h"
 
+#include "deblock_operations.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -67,6 +69,10 @@ EdgeRows::EdgeRows(std::int32_t* plane, const std::int32_t* reference, int w, in
                    const DecisionTable& decisions, Sample* sample)
     : plane_(plane), reference_(reference), w_(w), h_(h), decisions_(decisions), sample_(sample),
       grid_(grid) {
+    // Without a sample to collect and without a single operation, nothing needs a strength.
+    bool acts = sample != nullptr;
+    for (const Decision& d : decisions) acts = acts || d.op != Operation::nothing;
+    idle_ = !acts;
     for (int x = grid - 1; x < w - 1 && edge_fits(x, w); x += grid) columns_.push_back(x);
     const std::size_t n = columns_.size();
     const std::size_t longest = std::max(n, static_cast<std::size_t>(w));
@@ -88,7 +94,7 @@ void EdgeRows::visit(std::int32_t* p0, std::ptrdiff_t step, int strength) {
     sum_ += strength;
     count_ += strength > 0 ? 1 : 0;
     const Decision& d = decisions_[static_cast<std::size_t>(strength)];
-    if (d.op != Operation::nothing) apply(d, p0, step);
+    if (d.op != Operation::nothing) operations::apply(d, p0, step);
 }
 
 void EdgeRows::measure_grid_columns(int y, int slot) {
@@ -104,7 +110,7 @@ void EdgeRows::measure_grid_columns(int y, int slot) {
 
 void EdgeRows::vertical_rows(int end) {
     end = std::min(end, h_ - 1);
-    if (columns_.empty()) {
+    if (columns_.empty() || idle_) {
         next_row_ = std::max(next_row_, end);
         return;
     }
@@ -127,7 +133,7 @@ void EdgeRows::vertical_rows(int end) {
 }
 
 void EdgeRows::horizontal_row(int y) {
-    if (y >= h_ - 1 || !edge_fits(y, h_) || w_ < 3) return;
+    if (idle_ || y >= h_ - 1 || !edge_fits(y, h_) || w_ < 3) return;
     const std::ptrdiff_t stride = w_;
     const std::int32_t* r0 = reference_ + y * stride;
     const std::size_t base = 3 * columns_.size();

@@ -63,6 +63,7 @@ class EdgeRows {
     std::vector<std::int32_t> strength_;
     int next_row_ = 1;
     int grid_;
+    bool idle_;
 };
 
 } // namespace deblock

@@ -200,11 +200,14 @@ TEST(DeblockEdges, FastPassesGiveThePlainResults) {
             const auto reference = deblock_test::random_plane(w, h, seed++, blocky);
             auto start = deblock_test::random_plane(w, h, seed++, blocky);
             for (std::size_t i = 0; i < start.size(); ++i) start[i] = (start[i] + reference[i]) / 2;
-            for (int level : {0, 15, 40, 60, 90}) {
+            for (int level : {0, 5, 15, 40, 60, 90}) {
                 auto plain = start, fast = start;
                 Sample plain_sample, fast_sample;
-                luma_pass_plain(plain.data(), reference.data(), w, h, level, &plain_sample);
-                luma_pass(fast.data(), reference.data(), w, h, level, &fast_sample);
+                const bool sampling = level != 5; // a frame that is no sample frame, level <= 10
+                luma_pass_plain(plain.data(), reference.data(), w, h, level,
+                                sampling ? &plain_sample : nullptr);
+                luma_pass(fast.data(), reference.data(), w, h, level,
+                          sampling ? &fast_sample : nullptr);
                 ASSERT_EQ(plain, fast) << w << "x" << h << " level " << level;
                 ASSERT_EQ(plain_sample.sum, fast_sample.sum);
                 ASSERT_EQ(plain_sample.count, fast_sample.count);
