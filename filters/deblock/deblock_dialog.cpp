@@ -79,7 +79,7 @@ INT_PTR CALLBACK deblock_dialog_proc(HWND dlg, UINT message, WPARAM wparam, LPAR
 } // namespace
 
 int deblock_config_dialog(FilterActivation* fa, HWND parent) {
-    auto* record = vdf::instance<DeblockRecord>(fa);
+    auto* record = static_cast<DeblockRecord*>(fa->filter_data);
     const DeblockRecord saved = *record;
     record->preview = fa->ifp;
     INT_PTR result = vdf::run_dialog(fa, parent, IDD_DEBLOCK, deblock_dialog_proc,

@@ -52,7 +52,7 @@ class EdgeRows {
     std::int32_t* plane_;
     const std::int32_t* reference_;
     int w_, h_;
-    const DecisionTable& decisions_;
+    const DecisionTable decisions_; // a copy: 3 KB, and no tie to the caller's table
     Sample* sample_;
     std::int64_t sum_ = 0;
     std::int32_t count_ = 0;

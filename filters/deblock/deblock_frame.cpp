@@ -40,11 +40,10 @@ class FramePipeline {
   public:
     FramePipeline(const Planes& p, const Options& options, int level, Sample* sample,
                   const FrameRows& frame)
-        : p_(p), options_(options), frame_(frame), luma_decisions_(luma_table(level)),
-          chroma_decisions_(chroma_table()),
-          luma_(p.y, p.reference_y, p.w, p.h, kLumaGrid, luma_decisions_, sample),
-          u_(p.u, p.reference_u, p.w, p.h, kChromaGrid, chroma_decisions_, nullptr),
-          v_(p.v, p.reference_v, p.w, p.h, kChromaGrid, chroma_decisions_, nullptr) {
+        : p_(p), options_(options), frame_(frame),
+          luma_(p.y, p.reference_y, p.w, p.h, kLumaGrid, luma_table(level), sample),
+          u_(p.u, p.reference_u, p.w, p.h, kChromaGrid, chroma_table(), nullptr),
+          v_(p.v, p.reference_v, p.w, p.h, kChromaGrid, chroma_table(), nullptr) {
         corner_ = options.diagonal && corner_row_fits(7, p.h) ? 7 : kNone;
         luma_line_ = first_line(kLumaGrid);
         u_line_ = options.u_deblock ? first_line(kChromaGrid) : kNone;
@@ -120,8 +119,6 @@ class FramePipeline {
     const Planes& p_;
     const Options& options_;
     const FrameRows& frame_;
-    const DecisionTable luma_decisions_;
-    const DecisionTable chroma_decisions_;
     EdgeRows luma_, u_, v_;
     int converted_ = 0;
     int reference_y_rows_ = 0;
