@@ -72,7 +72,9 @@ struct Pair {
     __m128d y, u, v;
 };
 
-inline __m128d mul(double c, __m128d x) { return _mm_mul_pd(_mm_set1_pd(c), x); }
+inline __m128d mul(double c, __m128d x) {
+    return _mm_mul_pd(_mm_set1_pd(c), x);
+}
 
 inline Pair yuv_of(__m128d B, __m128d G, __m128d R) {
     const __m128d top = _mm_set1_pd(255.0), bottom = _mm_setzero_pd();
@@ -90,7 +92,9 @@ inline __m128i join(__m128d low, __m128d high) {
     return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
 }
 
-inline __m128d high_half(__m128i x) { return _mm_cvtepi32_pd(_mm_shuffle_epi32(x, 0xEE)); }
+inline __m128d high_half(__m128i x) {
+    return _mm_cvtepi32_pd(_mm_shuffle_epi32(x, 0xEE));
+}
 
 inline __m128d to_byte_range(__m128d x) {
     return _mm_max_pd(_mm_min_pd(x, _mm_set1_pd(255.0)), _mm_setzero_pd());
@@ -141,19 +145,18 @@ void planes_row_to_frame(const std::int32_t* y, const std::int32_t* u, const std
         __m128d lo[3], hi[3];
         for (int half_index = 0; half_index < 2; ++half_index) {
             const __m128d Y = half_index ? high_half(yi) : _mm_cvtepi32_pd(yi);
-            const __m128d U =
-                _mm_sub_pd(half_index ? high_half(ui) : _mm_cvtepi32_pd(ui), centre);
-            const __m128d V =
-                _mm_sub_pd(half_index ? high_half(vi) : _mm_cvtepi32_pd(vi), centre);
+            const __m128d U = _mm_sub_pd(half_index ? high_half(ui) : _mm_cvtepi32_pd(ui), centre);
+            const __m128d V = _mm_sub_pd(half_index ? high_half(vi) : _mm_cvtepi32_pd(vi), centre);
             __m128d* out = half_index ? hi : lo;
             out[0] = to_byte_range(_mm_add_pd(_mm_add_pd(Y, mul(1.14, V)), half));
             out[1] = to_byte_range(
                 _mm_add_pd(_mm_sub_pd(_mm_sub_pd(Y, mul(0.395, U)), mul(0.581, V)), half));
             out[2] = to_byte_range(_mm_add_pd(_mm_add_pd(Y, mul(2.032, U)), half));
         }
-        for (int c = 0; c < 3; ++c) channel[c] = join(lo[c], hi[c]);
-        const __m128i packed = _mm_or_si128(
-            _mm_or_si128(channel[2], _mm_slli_epi32(channel[1], 8)), _mm_slli_epi32(channel[0], 16));
+        for (int c = 0; c < 3; ++c)
+            channel[c] = join(lo[c], hi[c]);
+        const __m128i packed = _mm_or_si128(_mm_or_si128(channel[2], _mm_slli_epi32(channel[1], 8)),
+                                            _mm_slli_epi32(channel[0], 16));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 4 * i), packed);
     }
     planes_row_to_frame_plain(y + i, u + i, v + i, count - i, pixels + 4 * i);

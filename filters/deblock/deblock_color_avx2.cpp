@@ -11,7 +11,9 @@ namespace deblock {
 
 namespace {
 
-inline __m256d mul(double c, __m256d x) { return _mm256_mul_pd(_mm256_set1_pd(c), x); }
+inline __m256d mul(double c, __m256d x) {
+    return _mm256_mul_pd(_mm256_set1_pd(c), x);
+}
 inline __m256d limit(__m256d x, double lo, double hi) {
     return _mm256_max_pd(_mm256_min_pd(x, _mm256_set1_pd(hi)), _mm256_set1_pd(lo));
 }
@@ -27,15 +29,15 @@ void frame_row_to_planes_avx2(const std::uint8_t* pixels, int count, std::int32_
         const __m256d B = _mm256_cvtepi32_pd(_mm_and_si128(px, byte));
         const __m256d G = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(px, 8), byte));
         const __m256d R = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(px, 16), byte));
-        const __m256d Y = _mm256_add_pd(
-            _mm256_add_pd(_mm256_add_pd(mul(0.587, G), mul(0.299, R)), mul(0.114, B)),
-            _mm256_set1_pd(0.5));
-        const __m256d U = _mm256_add_pd(
-            _mm256_sub_pd(mul(0.436, B), _mm256_add_pd(mul(0.289, G), mul(0.147, R))),
-            _mm256_set1_pd(128.5));
-        const __m256d V = _mm256_add_pd(
-            _mm256_sub_pd(_mm256_sub_pd(mul(0.615, R), mul(0.515, G)), mul(0.1, B)),
-            _mm256_set1_pd(128.5));
+        const __m256d Y =
+            _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(mul(0.587, G), mul(0.299, R)), mul(0.114, B)),
+                          _mm256_set1_pd(0.5));
+        const __m256d U =
+            _mm256_add_pd(_mm256_sub_pd(mul(0.436, B), _mm256_add_pd(mul(0.289, G), mul(0.147, R))),
+                          _mm256_set1_pd(128.5));
+        const __m256d V =
+            _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(mul(0.615, R), mul(0.515, G)), mul(0.1, B)),
+                          _mm256_set1_pd(128.5));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i),
                          _mm256_cvttpd_epi32(_mm256_min_pd(Y, _mm256_set1_pd(255.0))));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i), _mm256_cvttpd_epi32(limit(U, 0, 255)));

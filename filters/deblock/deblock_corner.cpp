@@ -21,28 +21,40 @@ constexpr Step smooth(int r, int c) {
     return {static_cast<std::int8_t>(r), static_cast<std::int8_t>(c), 0, 0, 0};
 }
 constexpr Step guard(int r1, int c1, int r2, int c2, int limit) {
-    return {static_cast<std::int8_t>(r1), static_cast<std::int8_t>(c1), static_cast<std::int8_t>(r2),
-            static_cast<std::int8_t>(c2), static_cast<std::int8_t>(limit)};
+    return {static_cast<std::int8_t>(r1), static_cast<std::int8_t>(c1),
+            static_cast<std::int8_t>(r2), static_cast<std::int8_t>(c2),
+            static_cast<std::int8_t>(limit)};
 }
 
+// clang-format off
+// Steps 1-3 / 4 / 5 / 6-7 / 8 / 9-11 of each group, one line each.
 // Down-right groups smooth between (r-1, c-1) and (r+1, c+1).
 constexpr Group kA1 = {guard(0, 1, -1, 0, 15), guard(1, 1, -1, -1, 15), guard(0, 0, 1, 1, 30),
-                       smooth(0, 0),           guard(2, 1, -1, -2, 15), smooth(0, -1),
-                       smooth(1, 0),           guard(3, 1, -1, -3, 15), smooth(0, -2),
-                       smooth(2, 0),           smooth(1, -1)};
+                       smooth(0, 0),
+                       guard(2, 1, -1, -2, 15),
+                       smooth(0, -1), smooth(1, 0),
+                       guard(3, 1, -1, -3, 15),
+                       smooth(0, -2), smooth(2, 0), smooth(1, -1)};
 constexpr Group kA2 = {guard(0, 1, -1, 0, 15), guard(0, 2, -2, 0, 15), guard(-2, 0, -1, 1, 30),
-                       smooth(-1, 1),          guard(-3, 0, 0, 3, 15), smooth(-1, 2),
-                       smooth(-2, 1),          guard(-4, 0, 0, 4, 15), smooth(-1, 3),
-                       smooth(-3, 1),          smooth(-2, 2)};
+                       smooth(-1, 1),
+                       guard(-3, 0, 0, 3, 15),
+                       smooth(-1, 2), smooth(-2, 1),
+                       guard(-4, 0, 0, 4, 15),
+                       smooth(-1, 3), smooth(-3, 1), smooth(-2, 2)};
 // Down-left groups smooth between (r+1, c-1) and (r-1, c+1).
 constexpr Group kB1 = {guard(0, 0, -1, 1, 15), guard(1, 0, -1, 2, 15), guard(0, 1, 1, 0, 30),
-                       smooth(0, 1),           guard(2, 0, -1, 3, 15), smooth(1, 1),
-                       smooth(0, 2),           guard(3, 0, -1, 4, 15), smooth(2, 1),
-                       smooth(0, 3),           smooth(1, 2)};
+                       smooth(0, 1),
+                       guard(2, 0, -1, 3, 15),
+                       smooth(1, 1), smooth(0, 2),
+                       guard(3, 0, -1, 4, 15),
+                       smooth(2, 1), smooth(0, 3), smooth(1, 2)};
 constexpr Group kB2 = {guard(0, 0, -1, 1, 15), guard(0, -1, -2, 1, 15), guard(-1, 0, 0, -1, 30),
-                       smooth(-1, 0),          guard(-3, 1, 0, -2, 15), smooth(-2, 0),
-                       smooth(-1, -1),         guard(-4, 1, 0, -3, 15), smooth(-3, 0),
-                       smooth(-1, -2),         smooth(-2, -1)};
+                       smooth(-1, 0),
+                       guard(-3, 1, 0, -2, 15),
+                       smooth(-2, 0), smooth(-1, -1),
+                       guard(-4, 1, 0, -3, 15),
+                       smooth(-3, 0), smooth(-1, -2), smooth(-2, -1)};
+// clang-format on
 
 class Corner {
   public:
@@ -92,11 +104,13 @@ void smooth_corner(std::int32_t* plane, int w, int y, int x) {
 // does not have.
 void corner_row(std::int32_t* plane, int w, int h, int y) {
     if (!corner_row_fits(y, h)) return;
-    for (int x = 7; x < w - 1 && x + kCornerColumnsRight < w; x += 8) smooth_corner(plane, w, y, x);
+    for (int x = 7; x < w - 1 && x + kCornerColumnsRight < w; x += 8)
+        smooth_corner(plane, w, y, x);
 }
 
 void corner_pass(std::int32_t* plane, int w, int h) {
-    for (int y = 7; corner_row_fits(y, h); y += 8) corner_row(plane, w, h, y);
+    for (int y = 7; corner_row_fits(y, h); y += 8)
+        corner_row(plane, w, h, y);
 }
 
 } // namespace deblock

@@ -17,7 +17,9 @@ constexpr int kCornerColumnsRight = 4;
 void smooth_corner(std::int32_t* plane, int w, int y, int x);
 
 // Whether the corners of grid row y fit a plane of h rows.
-inline bool corner_row_fits(int y, int h) { return y < h - 1 && y + kCornerRowsBelow < h; }
+inline bool corner_row_fits(int y, int h) {
+    return y < h - 1 && y + kCornerRowsBelow < h;
+}
 
 // The corners of grid row y, left to right (those whose neighbourhood fits the plane).
 void corner_row(std::int32_t* plane, int w, int h, int y);

@@ -52,7 +52,8 @@ LineMeasure line_measure(const std::int32_t* r0, std::ptrdiff_t step) {
     return {m - ((a + b) >> 1), edge_weight(std::abs(a) + std::abs(b))};
 }
 
-int strength_from_lines(const LineMeasure& before, const LineMeasure& at, const LineMeasure& after) {
+int strength_from_lines(const LineMeasure& before, const LineMeasure& at,
+                        const LineMeasure& after) {
     const std::int32_t sum = before.d + at.d + after.d;
     const double s = static_cast<double>(std::abs(sum)) * (before.w + after.w) * at.w;
     // The product is at most 3 * 3 * 4080 * 1.5 * 1.5 * 1.5 for samples of a byte plane; a limit

@@ -15,7 +15,8 @@ constexpr int kWeightTableSize = 511;
 const std::array<double, kWeightTableSize>& weight_table() {
     static const std::array<double, kWeightTableSize> table = [] {
         std::array<double, kWeightTableSize> t{};
-        for (int g = 0; g < kWeightTableSize; ++g) t[static_cast<std::size_t>(g)] = edge_weight(g);
+        for (int g = 0; g < kWeightTableSize; ++g)
+            t[static_cast<std::size_t>(g)] = edge_weight(g);
         return t;
     }();
     return table;
@@ -55,13 +56,15 @@ void strengths(const std::int32_t* d0, const std::int32_t* d1, const std::int32_
 
 DecisionTable luma_table(int level) {
     DecisionTable table;
-    for (int s = 0; s < 256; ++s) table[static_cast<std::size_t>(s)] = luma_decision(level, s);
+    for (int s = 0; s < 256; ++s)
+        table[static_cast<std::size_t>(s)] = luma_decision(level, s);
     return table;
 }
 
 DecisionTable chroma_table() {
     DecisionTable table;
-    for (int s = 0; s < 256; ++s) table[static_cast<std::size_t>(s)] = chroma_decision(s);
+    for (int s = 0; s < 256; ++s)
+        table[static_cast<std::size_t>(s)] = chroma_decision(s);
     return table;
 }
 
@@ -71,9 +74,11 @@ EdgeRows::EdgeRows(std::int32_t* plane, const std::int32_t* reference, int w, in
       grid_(grid) {
     // Without a sample to collect and without a single operation, nothing needs a strength.
     bool acts = sample != nullptr;
-    for (const Decision& d : decisions) acts = acts || d.op != Operation::nothing;
+    for (const Decision& d : decisions)
+        acts = acts || d.op != Operation::nothing;
     idle_ = !acts;
-    for (int x = grid - 1; x < w - 1 && edge_fits(x, w); x += grid) columns_.push_back(x);
+    for (int x = grid - 1; x < w - 1 && edge_fits(x, w); x += grid)
+        columns_.push_back(x);
     const std::size_t n = columns_.size();
     const std::size_t longest = std::max(n, static_cast<std::size_t>(w));
     d_.resize(3 * n + longest);
@@ -125,10 +130,11 @@ void EdgeRows::vertical_rows(int end) {
         const std::size_t before = static_cast<std::size_t>((y - 1) % 3) * n;
         const std::size_t at = static_cast<std::size_t>(y % 3) * n;
         const std::size_t after = static_cast<std::size_t>((y + 1) % 3) * n;
-        strengths(&d_[before], &d_[at], &d_[after], &weight_[before], &weight_[at],
-                  &weight_[after], static_cast<int>(n), strength_.data());
+        strengths(&d_[before], &d_[at], &d_[after], &weight_[before], &weight_[at], &weight_[after],
+                  static_cast<int>(n), strength_.data());
         std::int32_t* row = plane_ + static_cast<std::ptrdiff_t>(y) * w_;
-        for (std::size_t j = 0; j < n; ++j) visit(row + columns_[j], 1, strength_[j]);
+        for (std::size_t j = 0; j < n; ++j)
+            visit(row + columns_[j], 1, strength_[j]);
     }
 }
 
@@ -150,7 +156,8 @@ void EdgeRows::horizontal_row(int y) {
 
 void EdgeRows::all() {
     vertical_rows(h_ - 1);
-    for (int y = grid_ - 1; y < h_ - 1; y += grid_) horizontal_row(y);
+    for (int y = grid_ - 1; y < h_ - 1; y += grid_)
+        horizontal_row(y);
 }
 
 } // namespace deblock

@@ -18,7 +18,9 @@ constexpr int kLumaGrid = 8;
 constexpr int kChromaGrid = 16;
 
 // Whether the edge neighbourhood (P-2 ... P3) of grid line `line` fits a plane side of `size`.
-inline bool edge_fits(int line, int size) { return line + kSamplesAfterEdge < size; }
+inline bool edge_fits(int line, int size) {
+    return line + kSamplesAfterEdge < size;
+}
 
 // Decisions for every strength 0 ... 255.
 using DecisionTable = std::array<Decision, 256>;

@@ -17,7 +17,9 @@ std::size_t plane_bytes(const Planes& p) {
     return static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h) * sizeof(std::int32_t);
 }
 
-std::ptrdiff_t row_start(const Planes& p, int y) { return static_cast<std::ptrdiff_t>(y) * p.w; }
+std::ptrdiff_t row_start(const Planes& p, int y) {
+    return static_cast<std::ptrdiff_t>(y) * p.w;
+}
 
 constexpr int kNone = INT_MAX / 2; // a grid line past every frame
 
@@ -107,8 +109,10 @@ class FramePipeline {
             }
         }
         int ready = std::min(luma_final, edges(luma_, luma_line_, kLumaGrid, luma_final));
-        if (options_.u_deblock) ready = std::min(ready, edges(u_, u_line_, kChromaGrid, converted_));
-        if (options_.v_deblock) ready = std::min(ready, edges(v_, v_line_, kChromaGrid, converted_));
+        if (options_.u_deblock)
+            ready = std::min(ready, edges(u_, u_line_, kChromaGrid, converted_));
+        if (options_.v_deblock)
+            ready = std::min(ready, edges(v_, v_line_, kChromaGrid, converted_));
         for (; written_ < ready; ++written_) {
             const std::ptrdiff_t r = row_start(p_, written_);
             planes_row_to_frame(p_.y + r, p_.u + r, p_.v + r, p_.w,

@@ -12,7 +12,9 @@ namespace deblock::operations {
 
 using Value = std::int32_t;
 
-inline Value& at(Value* p0, std::ptrdiff_t step, int k) { return p0[k * step]; }
+inline Value& at(Value* p0, std::ptrdiff_t step, int k) {
+    return p0[k * step];
+}
 
 inline void third_step(Value* p0, std::ptrdiff_t s) {
     const Value t = (at(p0, s, 0) - at(p0, s, 1)) / 3;
@@ -100,19 +102,25 @@ inline void apply(const Decision& decision, std::int32_t* p0, std::ptrdiff_t s) 
         strong_ramp(p0, s);
         return;
     case Operation::ramp_if_flat:
-        if (flatness(p0, s) < decision.a) strong_ramp(p0, s);
-        else medium_or_meet(p0, s);
+        if (flatness(p0, s) < decision.a)
+            strong_ramp(p0, s);
+        else
+            medium_or_meet(p0, s);
         return;
     case Operation::medium_if_flat:
-        if (flatness(p0, s) < decision.a) medium_or_meet(p0, s);
-        else third_or_meet(p0, s);
+        if (flatness(p0, s) < decision.a)
+            medium_or_meet(p0, s);
+        else
+            third_or_meet(p0, s);
         return;
     case Operation::third_if_flat:
         if (flatness(p0, s) < decision.a) third_step(p0, s);
         return;
     case Operation::medium_or_third:
-        if (flatness(p0, s) < decision.a) medium_step(p0, s);
-        else if (flatness(p0, s) < decision.b && std::abs(p0[s] - p0[0]) < 40) third_step(p0, s);
+        if (flatness(p0, s) < decision.a)
+            medium_step(p0, s);
+        else if (flatness(p0, s) < decision.b && std::abs(p0[s] - p0[0]) < 40)
+            third_step(p0, s);
         return;
     }
 }

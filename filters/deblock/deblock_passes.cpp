@@ -9,7 +9,6 @@ namespace deblock {
 
 namespace {
 
-
 template <class Decide>
 void edge_pass_plain(std::int32_t* plane, const std::int32_t* reference, int w, int h, int grid,
                      Decide decide) {

@@ -12,7 +12,9 @@
 
 namespace {
 
-DeblockRecord* record_of(const FilterActivation* fa) { return vdf::instance<DeblockRecord>(fa); }
+DeblockRecord* record_of(const FilterActivation* fa) {
+    return vdf::instance<DeblockRecord>(fa);
+}
 
 // The record has no field for the frame size a run starts with, so it rides in a small header
 // in front of the last plane's samples (the reference V plane); the plane pointer in the record
@@ -46,7 +48,8 @@ void free_planes(DeblockRecord* r) {
 // Allocates the six planes in the documented order; on a failure frees what it got.
 bool allocate_planes(DeblockRecord* r, int w, int h) {
     if (w <= 0 || h <= 0) return false;
-    const std::uint64_t bytes = 4ull * static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    const std::uint64_t bytes =
+        4ull * static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
     if (bytes > SIZE_MAX - sizeof(RunSize)) return false;
     for (int k = 0; k < kPlanes - 1; ++k) {
         *plane_fields(r, k) = static_cast<std::int32_t*>(vdf::allocate(static_cast<size_t>(bytes)));
@@ -89,8 +92,8 @@ int VDF_CDECL deblock_run(const FilterActivation* fa, const FilterFunctions*) {
 
     const bool sampling = r->run_counter % kDeblockSampleInterval == 0;
     r->sample_flag = sampling ? 1 : 0;
-    const deblock::Planes planes = {r->y_plane,     r->u_plane,     r->v_plane,     r->reference_y,
-                                    r->reference_u, r->reference_v, size->w,        size->h};
+    const deblock::Planes planes = {r->y_plane,     r->u_plane,     r->v_plane, r->reference_y,
+                                    r->reference_u, r->reference_v, size->w,    size->h};
     const deblock::Options options = {r->u_deblock != 0, r->v_deblock != 0, r->diagonal != 0};
     const deblock::FrameRows rows = {reinterpret_cast<const std::uint8_t*>(src.data), src.pitch,
                                      reinterpret_cast<std::uint8_t*>(dst.data), dst.pitch};
@@ -147,15 +150,28 @@ constexpr FilterConfigProc deblock_config = nullptr;
 #endif
 
 FilterDefinition deblock_definition = {
-    nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
     kDeblockName,
     "Reduces blocking-artifact on the frame",
     "Tovra",
     nullptr,
     sizeof(DeblockRecord),
-    nullptr, nullptr, deblock_run, nullptr, deblock_config, deblock_string, deblock_start,
-    deblock_end, &deblock_script, deblock_script_line,
-    nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    deblock_run,
+    nullptr,
+    deblock_config,
+    deblock_string,
+    deblock_start,
+    deblock_end,
+    &deblock_script,
+    deblock_script_line,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 } // namespace

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct DeblockRecord {
-    IFilterPreview* preview;   // the host's preview during a configProc call
-    std::int32_t* y_plane;     // working planes, W x H samples each; null outside a run
+    IFilterPreview* preview; // the host's preview during a configProc call
+    std::int32_t* y_plane;   // working planes, W x H samples each; null outside a run
     std::int32_t* u_plane;
     std::int32_t* v_plane;
     std::int32_t* reference_y; // copies of the working planes that strengths are measured on
@@ -20,9 +20,9 @@ struct DeblockRecord {
     // 2^31); these two are 0 between frames.
     std::int32_t sample_count;
     std::int32_t sample_sum;
-    std::uint8_t u_deblock; // 0 or 1
-    std::uint8_t v_deblock; // 0 or 1
-    std::uint8_t diagonal;  // 0 or 1
+    std::uint8_t u_deblock;     // 0 or 1
+    std::uint8_t v_deblock;     // 0 or 1
+    std::uint8_t diagonal;      // 0 or 1
     std::uint8_t defaults_flag; // set once the settings are the user's (dialog or script)
     std::uint8_t sample_flag;   // set while a sample frame is processed
 };

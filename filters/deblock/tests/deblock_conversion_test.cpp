@@ -21,9 +21,9 @@ TEST(DeblockConversion, PixelsToPlanesAndBack) {
     const Case cases[] = {
         {0, 0, 0, {0, 128, 128}, 0x000000},
         {255, 255, 255, {255, 128, 128}, 0xFFFFFF},
-        {0, 0, 255, {76, 91, 255}, 0xDD1101},    // V limited to 255
+        {0, 0, 255, {76, 91, 255}, 0xDD1101}, // V limited to 255
         {255, 0, 0, {29, 239, 103}, 0x0100FF},
-        {0, 255, 0, {150, 54, 0}, 0x04FE00},     // V truncated to -2, limited to 0
+        {0, 255, 0, {150, 54, 0}, 0x04FE00}, // V truncated to -2, limited to 0
         {10, 200, 30, {128, 70, 42}, 0x1EC90A},
         // 0.587 G + 0.299 R + 0.114 B + 0.5 is 78 exactly in decimals, just below in doubles.
         {35, 4, 238, {77, 107, 255}, 0xDE0C22},
@@ -46,7 +46,8 @@ TEST(DeblockConversion, PixelsToPlanesAndBack) {
 // of odd lengths, plus wide plane samples, holds the SSE2 rows to the plain ones.
 TEST(DeblockConversion, FastRowsGiveThePlainSamplesAndBytes) {
     for (int count : {1, 3, 4, 5, 17, 64, 1023}) {
-        const auto pixels = testing_support::random_bytes(4u * count, static_cast<std::uint32_t>(count));
+        const auto pixels =
+            testing_support::random_bytes(4u * count, static_cast<std::uint32_t>(count));
         std::vector<std::int32_t> y1(count), u1(count), v1(count), y2(count), u2(count), v2(count);
         frame_row_to_planes_plain(pixels.data(), count, y1.data(), u1.data(), v1.data());
         frame_row_to_planes(pixels.data(), count, y2.data(), u2.data(), v2.data());
@@ -69,12 +70,14 @@ TEST(DeblockConversion, FastRowsGiveThePlainSamplesAndBytes) {
         planes_row_to_frame_plain(y1.data(), u1.data(), v1.data(), count, plain.data());
         planes_row_to_frame(y1.data(), u1.data(), v1.data(), count, fast.data());
         ASSERT_EQ(plain, fast) << count;
-        for (int i = 0; i < count; ++i) ASSERT_EQ(plain[4u * i + 3], 0);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(plain[4u * i + 3], 0);
     }
     // The whole colour cube, a stride through it.
     std::vector<std::uint8_t> cube;
     for (int c = 0; c < (1 << 24); c += 97) {
-        const std::uint8_t px[4] = {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16), 0};
+        const std::uint8_t px[4] = {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16),
+                                    0};
         cube.insert(cube.end(), px, px + 4);
     }
     const int n = static_cast<int>(cube.size() / 4);
@@ -87,10 +90,17 @@ TEST(DeblockConversion, FastRowsGiveThePlainSamplesAndBytes) {
 }
 
 struct PlaneSet {
-    explicit PlaneSet(int w, int h) : w(w), h(h), data(6, std::vector<std::int32_t>(std::size_t(w) * h)) {}
+    explicit PlaneSet(int w, int h)
+        : w(w), h(h), data(6, std::vector<std::int32_t>(std::size_t(w) * h)) {}
     Planes planes() {
-        return {data[0].data(), data[1].data(), data[2].data(), data[3].data(),
-                data[4].data(), data[5].data(), w, h};
+        return {data[0].data(),
+                data[1].data(),
+                data[2].data(),
+                data[3].data(),
+                data[4].data(),
+                data[5].data(),
+                w,
+                h};
     }
     int w, h;
     std::vector<std::vector<std::int32_t>> data;
@@ -99,8 +109,8 @@ struct PlaneSet {
 // Whole frames, every option set, sizes from 1x1 up and padded rows: the fast frame gives the
 // plain frame's bytes, working planes and sample.
 TEST(DeblockConversion, FastFrameGivesThePlainFrame) {
-    const int sizes[][2] = {{1, 1}, {2, 3}, {5, 1}, {8, 8}, {9, 10}, {17, 17}, {24, 19},
-                            {33, 41}, {50, 34}, {97, 61}};
+    const int sizes[][2] = {{1, 1},   {2, 3},   {5, 1},   {8, 8},   {9, 10},
+                            {17, 17}, {24, 19}, {33, 41}, {50, 34}, {97, 61}};
     std::uint32_t seed = 11;
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];
@@ -120,7 +130,8 @@ TEST(DeblockConversion, FastFrameGivesThePlainFrame) {
             for (int y = 0; y < h; ++y)
                 ASSERT_EQ(0, std::memcmp(&plain[y * pitch], &fast[y * pitch], 4u * w))
                     << w << "x" << h << " options " << options << " row " << y;
-            for (int k = 0; k < 3; ++k) ASSERT_EQ(plain_planes.data[k], fast_planes.data[k]);
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(plain_planes.data[k], fast_planes.data[k]);
             ASSERT_EQ(plain_sample.sum, fast_sample.sum);
             ASSERT_EQ(plain_sample.count, fast_sample.count);
         }

@@ -20,10 +20,12 @@ struct CornerCase {
 // The corner sits at (7, 7) of a 16 x 16 plane.
 std::vector<std::int32_t> plane_with(const std::vector<Sample>& set, int w = 16, int h = 16) {
     std::vector<std::int32_t> plane(static_cast<std::size_t>(w) * h, 100);
-    for (const Sample& s : set) plane[(7 + s.r) * w + 7 + s.c] = s.value;
+    for (const Sample& s : set)
+        plane[(7 + s.r) * w + 7 + s.c] = s.value;
     return plane;
 }
 
+// clang-format off
 const CornerCase kCorners[] = {
     {"equal sums smooth down-left, each step seeing the steps before",
      {{-2, -1, 112}, {-2, 2, 112}, {1, -1, 108}, {0, 1, 104}},
@@ -40,6 +42,7 @@ const CornerCase kCorners[] = {
      {{-2, -1, 105}, {-2, 2, 112}, {1, -1, 108}, {0, 1, 104}},
      {{-2, -1, 105}, {-2, 2, 112}, {1, -1, 108}, {0, 1, 104}}},
 };
+// clang-format on
 
 TEST(DeblockCorner, DiagonalsAndGuards) {
     for (const CornerCase& c : kCorners) {
@@ -60,9 +63,9 @@ TEST(DeblockCorner, CornersNearTheBorder) {
         int w, h;
         bool smoothed;
     };
-    const Case cases[] = {{9, 16, false},  {10, 16, false}, {11, 16, false}, {12, 16, true},
-                          {16, 9, false},  {16, 10, false}, {16, 11, true},  {12, 11, true},
-                          {8, 8, false},   {7, 20, false},  {1, 1, false}};
+    const Case cases[] = {{9, 16, false}, {10, 16, false}, {11, 16, false}, {12, 16, true},
+                          {16, 9, false}, {16, 10, false}, {16, 11, true},  {12, 11, true},
+                          {8, 8, false},  {7, 20, false},  {1, 1, false}};
     const std::vector<Sample> set = {{-2, -1, 112}, {-2, 2, 112}, {1, -1, 108}};
     for (const Case& c : cases) {
         std::vector<std::int32_t> plane(static_cast<std::size_t>(c.w) * c.h, 100);

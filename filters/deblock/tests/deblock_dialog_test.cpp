@@ -21,8 +21,8 @@ class DeblockDialog : public ::testing::Test {
     DeblockRecord* record() { return instance_.record<DeblockRecord>(); }
     int open(const std::function<void(HWND)>& drive) {
         bool found = false;
-        int result = drive_modal_dialog(kCaption, [&] { return instance_.configure(nullptr); },
-                                        drive, &found);
+        int result = drive_modal_dialog(
+            kCaption, [&] { return instance_.configure(nullptr); }, drive, &found);
         EXPECT_TRUE(found) << "the dialog did not appear";
         return result;
     }
@@ -91,8 +91,11 @@ TEST_F(DeblockDialog, CheckBoxesWriteAtOnceAndRedrawOnlyForChroma) {
         int options_after; // U + 2 V + 4 Diagonal
         int redraws_after;
     };
-    const Step steps[] = {{IDC_DIAGONAL, 7, 0}, {IDC_U_DEBLOCK, 6, 1}, {IDC_V_DEBLOCK, 4, 2},
-                          {IDC_DIAGONAL, 0, 2}, {IDC_V_DEBLOCK, 2, 3}};
+    const Step steps[] = {{IDC_DIAGONAL, 7, 0},
+                          {IDC_U_DEBLOCK, 6, 1},
+                          {IDC_V_DEBLOCK, 4, 2},
+                          {IDC_DIAGONAL, 0, 2},
+                          {IDC_V_DEBLOCK, 2, 3}};
     int result = open([&](HWND dlg) {
         EXPECT_EQ(options(), 3); // the defaults
         for (const Step& s : steps) {
@@ -122,8 +125,9 @@ TEST_F(DeblockDialog, CancelRestoresTheOptions) {
     // Cancelling the very first opening also takes back the defaults it applied.
     fh::FilterInstance fresh(module_);
     bool found = false;
-    result = drive_modal_dialog(kCaption, [&] { return fresh.configure(nullptr); },
-                                [](HWND dlg) { click(dlg, IDCANCEL); }, &found);
+    result = drive_modal_dialog(
+        kCaption, [&] { return fresh.configure(nullptr); }, [](HWND dlg) { click(dlg, IDCANCEL); },
+        &found);
     EXPECT_TRUE(found);
     EXPECT_EQ(result, 1);
     const DeblockRecord* r = fresh.record<DeblockRecord>();

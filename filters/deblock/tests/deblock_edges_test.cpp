@@ -22,6 +22,7 @@ struct OperationCase {
 };
 
 // Each case runs along a row (step 1) and down a column (step 6) of a 6 x 6 plane.
+// clang-format off
 const OperationCase kOperations[] = {
     {"third_step d=3 moves each by 1", {third_step}, {0, 0, 10, 7, 0, 0}, {0, 0, 9, 8, 0, 0}},
     {"third_step truncates towards zero", {third_step}, {0, 0, 0, 7, 0, 0}, {0, 0, 2, 5, 0, 0}},
@@ -61,22 +62,29 @@ const OperationCase kOperations[] = {
      {0, 40, 10, 30, 31, 0}},
     {"nothing", {}, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
 };
+// clang-format on
 
 TEST(DeblockEdges, OperationsAlongRowsAndColumns) {
     for (const OperationCase& c : kOperations) {
         std::vector<std::int32_t> plane(36, -99);
-        for (int k = 0; k < 6; ++k) plane[6 * 1 + k] = c.before[k]; // row 1
+        for (int k = 0; k < 6; ++k)
+            plane[6 * 1 + k] = c.before[k]; // row 1
         apply(c.decision, &plane[6 * 1 + 2], 1);
-        for (int k = 0; k < 6; ++k) EXPECT_EQ(plane[6 * 1 + k], c.after[k]) << c.name << " P" << k - 2;
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(plane[6 * 1 + k], c.after[k]) << c.name << " P" << k - 2;
 
         std::vector<std::int32_t> column(36, -99);
-        for (int k = 0; k < 6; ++k) column[6 * k + 4] = c.before[k]; // column 4
+        for (int k = 0; k < 6; ++k)
+            column[6 * k + 4] = c.before[k]; // column 4
         apply(c.decision, &column[6 * 2 + 4], 6);
-        for (int k = 0; k < 6; ++k) EXPECT_EQ(column[6 * k + 4], c.after[k]) << c.name << " down";
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(column[6 * k + 4], c.after[k]) << c.name << " down";
         // Nothing outside the line moves.
         int untouched = 0;
-        for (std::int32_t v : plane) untouched += v == -99;
-        for (std::int32_t v : column) untouched += v == -99;
+        for (std::int32_t v : plane)
+            untouched += v == -99;
+        for (std::int32_t v : column)
+            untouched += v == -99;
         EXPECT_EQ(untouched, 60) << c.name;
     }
 }
@@ -88,6 +96,7 @@ struct DecisionCase {
 };
 
 TEST(DeblockEdges, LumaTableRowsAndBoundaries) {
+    // clang-format off
     const DecisionCase cases[] = {
         {81, 51, {ramp_if_flat, 2}},      {81, 50, {medium_or_meet}},
         {81, 21, {medium_or_meet}},       {81, 20, {medium_if_flat, 5}},
@@ -102,18 +111,21 @@ TEST(DeblockEdges, LumaTableRowsAndBoundaries) {
         {30, 0, {}},                      {10, 200, {}},
         {0, 100, {}},                     {-5, 100, {}},
     };
+    // clang-format on
     for (const DecisionCase& c : cases)
         EXPECT_EQ(luma_decision(c.level, c.strength), c.expected)
             << "level " << c.level << " strength " << c.strength;
 }
 
 TEST(DeblockEdges, ChromaTableBoundaries) {
+    // clang-format off
     const DecisionCase cases[] = {
         {0, 255, {strong_ramp}},    {0, 151, {strong_ramp}},        {0, 150, {ramp_if_flat, 20}},
         {0, 101, {ramp_if_flat, 20}}, {0, 100, {medium_or_meet}},   {0, 51, {medium_or_meet}},
         {0, 50, {medium_if_flat, 10}}, {0, 21, {medium_if_flat, 10}}, {0, 20, {}},
         {0, 0, {}},
     };
+    // clang-format on
     for (const DecisionCase& c : cases)
         EXPECT_EQ(chroma_decision(c.strength), c.expected) << "strength " << c.strength;
 }
@@ -125,6 +137,7 @@ struct StrengthCase {
 };
 
 TEST(DeblockEdges, StrengthOfThreeLines) {
+    // clang-format off
     const StrengthCase cases[] = {
         {"flat step weighs 4.5", {{10, 10, 20, 20}, {10, 10, 20, 20}, {10, 10, 20, 20}}, 135},
         {"limited to 255", {{10, 10, 30, 30}, {10, 10, 30, 30}, {10, 10, 30, 30}}, 255},
@@ -134,6 +147,7 @@ TEST(DeblockEdges, StrengthOfThreeLines) {
         {"texture drives it to 0", {{0, 100, 110, 0}, {0, 100, 110, 0}, {0, 100, 110, 0}}, 0},
         {"opposite steps cancel", {{20, 20, 10, 10}, {10, 10, 20, 20}, {5, 5, 5, 5}}, 0},
     };
+    // clang-format on
     for (const StrengthCase& c : cases) {
         // Vertical edge: lines are rows of a 4-wide plane; horizontal: columns of a 3-wide one.
         std::vector<std::int32_t> rows(12), columns(12);
@@ -158,9 +172,9 @@ TEST(DeblockEdges, GridLinesNearTheBorder) {
         bool filtered;
     };
     const Case cases[] = {
-        {true, true, 1, false},  {true, true, 2, false},  {true, true, 3, true},
-        {true, false, 1, false}, {true, false, 2, false}, {true, false, 3, true},
-        {false, true, 1, false}, {false, true, 2, false}, {false, true, 3, true},
+        {true, true, 1, false},   {true, true, 2, false},   {true, true, 3, true},
+        {true, false, 1, false},  {true, false, 2, false},  {true, false, 3, true},
+        {false, true, 1, false},  {false, true, 2, false},  {false, true, 3, true},
         {false, false, 1, false}, {false, false, 2, false}, {false, false, 3, true},
     };
     for (const Case& c : cases) {
@@ -171,7 +185,8 @@ TEST(DeblockEdges, GridLinesNearTheBorder) {
         const int h = c.vertical ? along : across;
         std::vector<std::int32_t> plane(static_cast<std::size_t>(w) * h);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) plane[y * w + x] = ((c.vertical ? x : y) > line) ? 60 : 40;
+            for (int x = 0; x < w; ++x)
+                plane[y * w + x] = ((c.vertical ? x : y) > line) ? 60 : 40;
         const std::vector<std::int32_t> reference = plane;
         for (bool fast : {false, true}) {
             std::vector<std::int32_t> work = reference;
@@ -191,15 +206,16 @@ TEST(DeblockEdges, GridLinesNearTheBorder) {
 
 // The windowed, table-driven passes against the full computation, position by position.
 TEST(DeblockEdges, FastPassesGiveThePlainResults) {
-    const int sizes[][2] = {{1, 1}, {3, 3}, {8, 9}, {9, 8}, {11, 17}, {17, 11}, {33, 20},
-                            {64, 48}, {97, 35}, {130, 19}};
+    const int sizes[][2] = {{1, 1},   {3, 3},   {8, 9},   {9, 8},   {11, 17},
+                            {17, 11}, {33, 20}, {64, 48}, {97, 35}, {130, 19}};
     std::uint32_t seed = 1;
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];
         for (bool blocky : {true, false}) {
             const auto reference = deblock_test::random_plane(w, h, seed++, blocky);
             auto start = deblock_test::random_plane(w, h, seed++, blocky);
-            for (std::size_t i = 0; i < start.size(); ++i) start[i] = (start[i] + reference[i]) / 2;
+            for (std::size_t i = 0; i < start.size(); ++i)
+                start[i] = (start[i] + reference[i]) / 2;
             for (int level : {0, 5, 15, 40, 60, 90}) {
                 auto plain = start, fast = start;
                 Sample plain_sample, fast_sample;

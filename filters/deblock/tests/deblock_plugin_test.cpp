@@ -36,17 +36,25 @@ PluginModule* DeblockPlugin::module_ = nullptr;
 class RunModel {
   public:
     RunModel(int w, int h, deblock::Options options)
-        : w_(w), h_(h), options_(options), data_(6, std::vector<std::int32_t>(std::size_t(w) * h)) {}
+        : w_(w), h_(h), options_(options), data_(6, std::vector<std::int32_t>(std::size_t(w) * h)) {
+    }
     // Filters one frame (BGRA rows `pitch` bytes apart) in place.
     void filter(std::vector<std::uint8_t>& frame, std::ptrdiff_t pitch) {
-        const deblock::Planes planes = {data_[0].data(), data_[1].data(), data_[2].data(),
-                                        data_[3].data(), data_[4].data(), data_[5].data(), w_, h_};
+        const deblock::Planes planes = {data_[0].data(),
+                                        data_[1].data(),
+                                        data_[2].data(),
+                                        data_[3].data(),
+                                        data_[4].data(),
+                                        data_[5].data(),
+                                        w_,
+                                        h_};
         const bool sampling = counter_ % 50 == 0;
         deblock::Sample sample;
         std::vector<std::uint8_t> out = frame;
         deblock::filter_frame_plain(planes, options_, level_, sampling ? &sample : nullptr,
                                     {frame.data(), pitch, out.data(), pitch});
-        for (int y = 0; y < h_; ++y) std::memcpy(&frame[y * pitch], &out[y * pitch], 4u * w_);
+        for (int y = 0; y < h_; ++y)
+            std::memcpy(&frame[y * pitch], &out[y * pitch], 4u * w_);
         if (sampling) level_ = deblock::level_from_sample(sample);
         ++counter_;
     }
@@ -126,12 +134,12 @@ TEST_F(DeblockPlugin, StartResetsTheRunAndKeepsTheOptions) {
     EXPECT_EQ(r->sample_count, 0);
     EXPECT_EQ(r->defaults_flag, 1);
     EXPECT_EQ(r->u_deblock + 2 * r->v_deblock + 4 * r->diagonal, 6);
-    for (std::int32_t* p : {r->y_plane, r->u_plane, r->v_plane, r->reference_y, r->reference_u,
-                            r->reference_v})
+    for (std::int32_t* p :
+         {r->y_plane, r->u_plane, r->v_plane, r->reference_y, r->reference_u, r->reference_v})
         EXPECT_NE(p, nullptr);
     instance.end();
-    for (std::int32_t* p : {r->y_plane, r->u_plane, r->v_plane, r->reference_y, r->reference_u,
-                            r->reference_v})
+    for (std::int32_t* p :
+         {r->y_plane, r->u_plane, r->v_plane, r->reference_y, r->reference_u, r->reference_v})
         EXPECT_EQ(p, nullptr);
 }
 
@@ -150,14 +158,16 @@ TEST_F(DeblockPlugin, SampleFramesSetTheLevelOverARun) {
         std::vector<std::uint8_t> frame = deblock_test::blocky_frame(w, h, pad, 500 + f);
         if (f == 50) { // one flat colour: no edge has a strength
             for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) std::memcpy(&frame[y * pitch + 4 * x], "\x50\x60\x70\x00", 4);
+                for (int x = 0; x < w; ++x)
+                    std::memcpy(&frame[y * pitch + 4 * x], "\x50\x60\x70\x00", 4);
         }
         auto& buffer = instance.source_buffer();
         std::memcpy(buffer.data(), frame.data(), frame.size());
         ASSERT_EQ(instance.run(), 0);
         model.filter(frame, pitch);
         for (int y = 0; y < h; ++y)
-            ASSERT_EQ(0, std::memcmp(&buffer[y * pitch], &frame[y * pitch], 4u * w)) << "frame " << f;
+            ASSERT_EQ(0, std::memcmp(&buffer[y * pitch], &frame[y * pitch], 4u * w))
+                << "frame " << f;
         EXPECT_EQ(r->adaptive_level, model.level()) << "frame " << f;
         EXPECT_EQ(r->run_counter, f + 1);
         EXPECT_EQ(r->sample_flag, 0);
@@ -187,8 +197,10 @@ TEST_F(DeblockPlugin, SampleFramesSetTheLevelOverARun) {
 TEST_F(DeblockPlugin, TinyAndOddFramesMatchThePlainAlgorithm) {
     std::vector<std::pair<int, int>> sizes;
     for (int w = 1; w <= 17; ++w)
-        for (int h = 1; h <= 17; ++h) sizes.emplace_back(w, h);
-    for (auto size : {std::pair{73, 41}, std::pair{129, 18}, std::pair{18, 131}}) sizes.push_back(size);
+        for (int h = 1; h <= 17; ++h)
+            sizes.emplace_back(w, h);
+    for (auto size : {std::pair{73, 41}, std::pair{129, 18}, std::pair{18, 131}})
+        sizes.push_back(size);
     std::uint32_t seed = 3;
     for (auto [w, h] : sizes) {
         const int pad = (w + h) % 3 * 4;
@@ -231,8 +243,8 @@ TEST_F(DeblockPlugin, RefusedAllocationFreesWhatItGotAndReportsIt) {
     EXPECT_EQ(first_refused, 1);
     EXPECT_FALSE(instance.started());
     const DeblockRecord* r = instance.record<DeblockRecord>();
-    for (const std::int32_t* p : {r->y_plane, r->u_plane, r->v_plane, r->reference_y,
-                                  r->reference_u, r->reference_v})
+    for (const std::int32_t* p :
+         {r->y_plane, r->u_plane, r->v_plane, r->reference_y, r->reference_u, r->reference_v})
         EXPECT_EQ(p, nullptr); // and the leak checker of the sanitizer build sees nothing lost
     EXPECT_EQ(instance.start(64, 64), 0);
 }

@@ -14,9 +14,8 @@ namespace deblock_test {
 inline std::vector<std::uint8_t> blocky_frame(int w, int h, int pad, std::uint32_t seed) {
     const std::size_t pitch = static_cast<std::size_t>(4 * w + pad);
     std::vector<std::uint8_t> frame = testing_support::random_bytes(pitch * h, seed);
-    const std::vector<std::uint8_t> colours =
-        testing_support::random_bytes(static_cast<std::size_t>(((w + 7) / 8) * ((h + 7) / 8) * 3),
-                                      seed + 1000);
+    const std::vector<std::uint8_t> colours = testing_support::random_bytes(
+        static_cast<std::size_t>(((w + 7) / 8) * ((h + 7) / 8) * 3), seed + 1000);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const std::size_t block = static_cast<std::size_t>((y / 8) * ((w + 7) / 8) + x / 8);
