@@ -1,0 +1,116 @@
+#include "deblock_corner.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+namespace deblock {
+
+namespace {
+
+// A step of a corner group: a guard |P(r1,c1) - P(r2,c2)| < limit, or (limit 0) the smoothing of
+// P(r1,c1) between its two neighbours along the group's direction.
+struct Step {
+    std::int8_t r1, c1, r2, c2;
+    std::int8_t limit;
+};
+
+constexpr int kGroupSteps = 11;
+using Group = Step[kGroupSteps];
+
+constexpr Step smooth(int r, int c) {
+    return {static_cast<std::int8_t>(r), static_cast<std::int8_t>(c), 0, 0, 0};
+}
+constexpr Step guard(int r1, int c1, int r2, int c2, int limit) {
+    return {static_cast<std::int8_t>(r1), static_cast<std::int8_t>(c1),
+            static_cast<std::int8_t>(r2), static_cast<std::int8_t>(c2),
+            static_cast<std::int8_t>(limit)};
+}
+
+// clang-format off
+// Steps 1-3 / 4 / 5 / 6-7 / 8 / 9-11 of each group, one line each.
+// Down-right groups smooth between (r-1, c-1) and (r+1, c+1).
+constexpr Group kA1 = {guard(0, 1, -1, 0, 15), guard(1, 1, -1, -1, 15), guard(0, 0, 1, 1, 30),
+                       smooth(0, 0),
+                       guard(2, 1, -1, -2, 15),
+                       smooth(0, -1), smooth(1, 0),
+                       guard(3, 1, -1, -3, 15),
+                       smooth(0, -2), smooth(2, 0), smooth(1, -1)};
+constexpr Group kA2 = {guard(0, 1, -1, 0, 15), guard(0, 2, -2, 0, 15), guard(-2, 0, -1, 1, 30),
+                       smooth(-1, 1),
+                       guard(-3, 0, 0, 3, 15),
+                       smooth(-1, 2), smooth(-2, 1),
+                       guard(-4, 0, 0, 4, 15),
+                       smooth(-1, 3), smooth(-3, 1), smooth(-2, 2)};
+// Down-left groups smooth between (r+1, c-1) and (r-1, c+1).
+constexpr Group kB1 = {guard(0, 0, -1, 1, 15), guard(1, 0, -1, 2, 15), guard(0, 1, 1, 0, 30),
+                       smooth(0, 1),
+                       guard(2, 0, -1, 3, 15),
+                       smooth(1, 1), smooth(0, 2),
+                       guard(3, 0, -1, 4, 15),
+                       smooth(2, 1), smooth(0, 3), smooth(1, 2)};
+constexpr Group kB2 = {guard(0, 0, -1, 1, 15), guard(0, -1, -2, 1, 15), guard(-1, 0, 0, -1, 30),
+                       smooth(-1, 0),
+                       guard(-3, 1, 0, -2, 15),
+                       smooth(-2, 0), smooth(-1, -1),
+                       guard(-4, 1, 0, -3, 15),
+                       smooth(-3, 0), smooth(-1, -2), smooth(-2, -1)};
+// clang-format on
+
+class Corner {
+  public:
+    Corner(std::int32_t* plane, int w, int y, int x)
+        : c_(plane + static_cast<std::ptrdiff_t>(y) * w + x), w_(w) {}
+    std::int32_t& p(int r, int c) const { return c_[static_cast<std::ptrdiff_t>(r) * w_ + c]; }
+    int diff(int r1, int c1, int r2, int c2) const { return std::abs(p(r1, c1) - p(r2, c2)); }
+
+    // Runs a group; `down` is +1 for down-right (neighbours (r-1,c-1), (r+1,c+1)) and -1 for
+    // down-left (neighbours (r+1,c-1), (r-1,c+1)).
+    void run(const Group& group, int down) const {
+        for (const Step& s : group) {
+            if (s.limit != 0) {
+                if (diff(s.r1, s.c1, s.r2, s.c2) >= s.limit) return;
+                continue;
+            }
+            std::int32_t& v = p(s.r1, s.c1);
+            v = (p(s.r1 - down, s.c1 - 1) + 2 * v + p(s.r1 + down, s.c1 + 1)) >> 2;
+        }
+    }
+
+  private:
+    std::int32_t* c_;
+    int w_;
+};
+
+} // namespace
+
+void smooth_corner(std::int32_t* plane, int w, int y, int x) {
+    const Corner k(plane, w, y, x);
+    if (k.diff(-1, 0, -2, -1) + k.diff(1, 2, 0, 1) <= 10 ||
+        k.diff(-1, 1, -2, 2) + k.diff(1, -1, 0, 0) <= 10)
+        return;
+    const int down_right = k.diff(-1, 0, -2, -1) + k.diff(0, 1, -1, 0) + k.diff(1, 2, 0, 1);
+    const int down_left = k.diff(-1, 1, -2, 2) + k.diff(0, 0, -1, 1) + k.diff(1, -1, 0, 0);
+    if (down_right < down_left) {
+        k.run(kA1, 1);
+        k.run(kA2, 1);
+    } else {
+        k.run(kB1, -1);
+        k.run(kB2, -1);
+    }
+}
+
+// Corners whose neighbourhood reaches past the last row or column are left alone: they lie next
+// to a partial block of one to three samples, and clamping would smooth along lines the picture
+// does not have.
+void corner_row(std::int32_t* plane, int w, int h, int y) {
+    if (!corner_row_fits(y, h)) return;
+    for (int x = 7; x < w - 1 && x + kCornerColumnsRight < w; x += 8)
+        smooth_corner(plane, w, y, x);
+}
+
+void corner_pass(std::int32_t* plane, int w, int h) {
+    for (int y = 7; corner_row_fits(y, h); y += 8)
+        corner_row(plane, w, h, y);
+}
+
+} // namespace deblock

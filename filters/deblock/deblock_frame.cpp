@@ -1,0 +1,160 @@
+#include "deblock_frame.h"
+
+#include "deblock_color.h"
+#include "deblock_corner.h"
+#include "deblock_fast_edges.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <cstring>
+
+namespace deblock {
+
+namespace {
+
+std::size_t plane_bytes(const Planes& p) {
+    return static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h) * sizeof(std::int32_t);
+}
+
+std::ptrdiff_t row_start(const Planes& p, int y) {
+    return static_cast<std::ptrdiff_t>(y) * p.w;
+}
+
+constexpr int kNone = INT_MAX / 2; // a grid line past every frame
+
+// The next grid line after `line` whose edges fit, or kNone.
+int next_edge_line(int line, int grid, int h) {
+    return edge_fits(line + grid, h) && line + grid < h - 1 ? line + grid : kNone;
+}
+
+// filter_frame's walk down the frame, eight rows at a time, with every step done as soon as the
+// rows it depends on are ready, so a row is still in the cache when the next step needs it:
+// - a corner row y changes rows y-4 ... y+3, so luma rows are final below the next corner row
+//   minus 4; only final rows are copied into reference Y;
+// - a vertical-edge position reads its own working row and three reference rows;
+// - horizontal edges of grid row y read reference rows y-1 ... y+2 and change rows y-2 ... y+3,
+//   after every vertical edge of those rows;
+// - a row goes back into the frame once no step will change it again. It was read before, so
+//   the source and destination may be one buffer (with one layout).
+// Every position sees exactly the values it sees in the plain order.
+class FramePipeline {
+  public:
+    FramePipeline(const Planes& p, const Options& options, int level, Sample* sample,
+                  const FrameRows& frame)
+        : p_(p), options_(options), frame_(frame),
+          luma_(p.y, p.reference_y, p.w, p.h, kLumaGrid, luma_table(level), sample),
+          u_(p.u, p.reference_u, p.w, p.h, kChromaGrid, chroma_table(), nullptr),
+          v_(p.v, p.reference_v, p.w, p.h, kChromaGrid, chroma_table(), nullptr) {
+        corner_ = options.diagonal && corner_row_fits(7, p.h) ? 7 : kNone;
+        luma_line_ = first_line(kLumaGrid);
+        u_line_ = options.u_deblock ? first_line(kChromaGrid) : kNone;
+        v_line_ = options.v_deblock ? first_line(kChromaGrid) : kNone;
+    }
+
+    void run() {
+        while (converted_ < p_.h) {
+            convert(std::min(converted_ + 8, p_.h));
+            advance();
+        }
+    }
+
+  private:
+    int first_line(int grid) const {
+        return edge_fits(grid - 1, p_.h) && grid - 1 < p_.h - 1 ? grid - 1 : kNone;
+    }
+
+    void convert(int end) {
+        const std::size_t bytes = static_cast<std::size_t>(p_.w) * sizeof(std::int32_t);
+        for (int y = converted_; y < end; ++y) {
+            const std::ptrdiff_t r = row_start(p_, y);
+            frame_row_to_planes(frame_.src + y * frame_.src_pitch, p_.w, p_.y + r, p_.u + r,
+                                p_.v + r);
+            if (!options_.diagonal) std::memcpy(p_.reference_y + r, p_.y + r, bytes);
+            if (options_.u_deblock) std::memcpy(p_.reference_u + r, p_.u + r, bytes);
+            if (options_.v_deblock) std::memcpy(p_.reference_v + r, p_.v + r, bytes);
+        }
+        converted_ = end;
+    }
+
+    // Rows whose vertical edges are all done (rows 0 and h-1 have none).
+    static int vertical_final(const EdgeRows& rows, int h) {
+        return rows.vertical_done() >= h - 1 ? h : rows.vertical_done();
+    }
+
+    // Runs the chroma or luma edges as far as the reference rows allow; returns the first row
+    // that a later step of this plane may still change.
+    int edges(EdgeRows& rows, int& line, int grid, int reference_rows) {
+        rows.vertical_rows(reference_rows - 1);
+        const int done = vertical_final(rows, p_.h);
+        while (line != kNone && line + 3 < done) {
+            rows.horizontal_row(line);
+            line = next_edge_line(line, grid, p_.h);
+        }
+        return std::min(done, line == kNone ? kNone : line - 2);
+    }
+
+    void advance() {
+        int luma_final = converted_;
+        if (options_.diagonal) {
+            while (corner_ != kNone && corner_ + kCornerRowsBelow < converted_) {
+                corner_row(p_.y, p_.w, p_.h, corner_);
+                corner_ = corner_row_fits(corner_ + 8, p_.h) ? corner_ + 8 : kNone;
+            }
+            if (corner_ != kNone) luma_final = std::min(converted_, corner_ - kCornerRowsAbove);
+            const std::size_t bytes = static_cast<std::size_t>(p_.w) * sizeof(std::int32_t);
+            for (; reference_y_rows_ < luma_final; ++reference_y_rows_) {
+                const std::ptrdiff_t r = row_start(p_, reference_y_rows_);
+                std::memcpy(p_.reference_y + r, p_.y + r, bytes);
+            }
+        }
+        int ready = std::min(luma_final, edges(luma_, luma_line_, kLumaGrid, luma_final));
+        if (options_.u_deblock)
+            ready = std::min(ready, edges(u_, u_line_, kChromaGrid, converted_));
+        if (options_.v_deblock)
+            ready = std::min(ready, edges(v_, v_line_, kChromaGrid, converted_));
+        for (; written_ < ready; ++written_) {
+            const std::ptrdiff_t r = row_start(p_, written_);
+            planes_row_to_frame(p_.y + r, p_.u + r, p_.v + r, p_.w,
+                                frame_.dst + written_ * frame_.dst_pitch);
+        }
+    }
+
+    const Planes& p_;
+    const Options& options_;
+    const FrameRows& frame_;
+    EdgeRows luma_, u_, v_;
+    int converted_ = 0;
+    int reference_y_rows_ = 0;
+    int written_ = 0;
+    int corner_;
+    int luma_line_, u_line_, v_line_;
+};
+
+} // namespace
+
+void filter_frame_plain(const Planes& p, const Options& options, int level, Sample* sample,
+                        const FrameRows& frame) {
+    for (int y = 0; y < p.h; ++y) {
+        const std::ptrdiff_t r = row_start(p, y);
+        frame_row_to_planes_plain(frame.src + y * frame.src_pitch, p.w, p.y + r, p.u + r, p.v + r);
+    }
+    if (options.diagonal) corner_pass(p.y, p.w, p.h);
+    std::memcpy(p.reference_y, p.y, plane_bytes(p));
+    std::memcpy(p.reference_u, p.u, plane_bytes(p));
+    std::memcpy(p.reference_v, p.v, plane_bytes(p));
+    luma_pass_plain(p.y, p.reference_y, p.w, p.h, level, sample);
+    if (options.u_deblock) chroma_pass_plain(p.u, p.reference_u, p.w, p.h);
+    if (options.v_deblock) chroma_pass_plain(p.v, p.reference_v, p.w, p.h);
+    for (int y = 0; y < p.h; ++y) {
+        const std::ptrdiff_t r = row_start(p, y);
+        planes_row_to_frame_plain(p.y + r, p.u + r, p.v + r, p.w, frame.dst + y * frame.dst_pitch);
+    }
+}
+
+void filter_frame(const Planes& p, const Options& options, int level, Sample* sample,
+                  const FrameRows& frame) {
+    FramePipeline(p, options, level, sample, frame).run();
+}
+
+} // namespace deblock

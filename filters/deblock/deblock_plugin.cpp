@@ -1,0 +1,179 @@
+// The deblocking plug-in: its definition, callbacks and script function.
+#include "allocate.h"
+#include "deblock_frame.h"
+#include "deblock_record.h"
+#include "plugin_util.h"
+#include "vdf.h"
+#include "vdf_module.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+DeblockRecord* record_of(const FilterActivation* fa) {
+    return vdf::instance<DeblockRecord>(fa);
+}
+
+// The record has no field for the frame size a run starts with, so it rides in a small header
+// in front of the last plane's samples (the reference V plane); the plane pointer in the record
+// still points at W x H samples. runProc filters only frames of that size.
+struct RunSize {
+    std::int32_t w, h;
+    std::int32_t unused[2]; // keeps the samples 16-byte aligned behind the header
+};
+
+RunSize* run_size(const DeblockRecord* r) {
+    return r->reference_v ? reinterpret_cast<RunSize*>(r->reference_v) - 1 : nullptr;
+}
+
+std::int32_t** plane_fields(DeblockRecord* r, int k) {
+    std::int32_t** fields[] = {&r->y_plane,     &r->u_plane,     &r->v_plane,
+                               &r->reference_y, &r->reference_u, &r->reference_v};
+    return fields[k];
+}
+
+constexpr int kPlanes = 6;
+
+void free_planes(DeblockRecord* r) {
+    std::free(run_size(r));
+    r->reference_v = nullptr;
+    for (int k = 0; k < kPlanes - 1; ++k) {
+        std::free(*plane_fields(r, k));
+        *plane_fields(r, k) = nullptr;
+    }
+}
+
+// Allocates the six planes in the documented order; on a failure frees what it got.
+bool allocate_planes(DeblockRecord* r, int w, int h) {
+    if (w <= 0 || h <= 0) return false;
+    const std::uint64_t bytes =
+        4ull * static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    if (bytes > SIZE_MAX - sizeof(RunSize)) return false;
+    for (int k = 0; k < kPlanes - 1; ++k) {
+        *plane_fields(r, k) = static_cast<std::int32_t*>(vdf::allocate(static_cast<size_t>(bytes)));
+        if (!*plane_fields(r, k)) {
+            free_planes(r);
+            return false;
+        }
+    }
+    auto* size = static_cast<RunSize*>(vdf::allocate(sizeof(RunSize) + static_cast<size_t>(bytes)));
+    if (!size) {
+        free_planes(r);
+        return false;
+    }
+    *size = {w, h, {0, 0}};
+    r->reference_v = reinterpret_cast<std::int32_t*>(size + 1);
+    return true;
+}
+
+int VDF_CDECL deblock_start(FilterActivation* fa, const FilterFunctions*) {
+    DeblockRecord* r = record_of(fa);
+    free_planes(r); // a run that was never ended
+    if (!allocate_planes(r, fa->src->w, fa->src->h)) return 1;
+    r->run_counter = 0;
+    r->sample_sum = 0;
+    r->sample_count = 0;
+    r->sample_flag = 0;
+    r->adaptive_level = kDeblockInitialLevel;
+    // The defaults flag stays as it is: clearing it here would make the next opening of the
+    // dialog throw away the options the user chose before the run or preview.
+    return 0;
+}
+
+int VDF_CDECL deblock_run(const FilterActivation* fa, const FilterFunctions*) {
+    DeblockRecord* r = record_of(fa);
+    const RunSize* size = run_size(r);
+    const VFBitmap& src = *fa->src;
+    const VFBitmap& dst = *fa->dst;
+    if (!size || src.w != size->w || src.h != size->h || dst.w != size->w || dst.h != size->h)
+        return 0; // not the frames the run started with: passed on unchanged
+
+    const bool sampling = r->run_counter % kDeblockSampleInterval == 0;
+    r->sample_flag = sampling ? 1 : 0;
+    const deblock::Planes planes = {r->y_plane,     r->u_plane,     r->v_plane, r->reference_y,
+                                    r->reference_u, r->reference_v, size->w,    size->h};
+    const deblock::Options options = {r->u_deblock != 0, r->v_deblock != 0, r->diagonal != 0};
+    const deblock::FrameRows rows = {reinterpret_cast<const std::uint8_t*>(src.data), src.pitch,
+                                     reinterpret_cast<std::uint8_t*>(dst.data), dst.pitch};
+    deblock::Sample sample;
+    deblock::filter_frame(planes, options, r->adaptive_level, sampling ? &sample : nullptr, rows);
+    if (sampling) {
+        r->sample_flag = 0;
+        r->adaptive_level = deblock::level_from_sample(sample);
+        r->sample_sum = 0;
+        r->sample_count = 0;
+    }
+    // Wraps instead of overflowing after 2^31 frames.
+    r->run_counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(r->run_counter) + 1u);
+    return 0;
+}
+
+int VDF_CDECL deblock_end(FilterActivation* fa, const FilterFunctions*) {
+    free_planes(record_of(fa));
+    return 0;
+}
+
+// The filter list shows the name alone.
+void VDF_CDECL deblock_string(const FilterActivation*, const FilterFunctions*, char*) {}
+
+bool VDF_CDECL deblock_script_line(FilterActivation* fa, const FilterFunctions*, char* buf,
+                                   int buflen) {
+    const DeblockRecord* r = record_of(fa);
+    return vdf::write_config_line(buf, buflen, {r->u_deblock, r->v_deblock, r->diagonal});
+}
+
+void VDF_CDECL deblock_config_script(IScriptInterpreter*, void* activation, CScriptValue* argv,
+                                     int argc) {
+    DeblockRecord* r = record_of(static_cast<FilterActivation*>(activation));
+    r->u_deblock = vdf::script_int(argv, argc, 0) != 0 ? 1 : 0;
+    r->v_deblock = vdf::script_int(argv, argc, 1) != 0 ? 1 : 0;
+    r->diagonal = vdf::script_int(argv, argc, 2) != 0 ? 1 : 0;
+    // Options restored from a script are the user's own: opening the dialog keeps them.
+    r->defaults_flag = 1;
+}
+
+ScriptFunctionDef deblock_functions[] = {
+    {deblock_config_script, "Config", "0iii"},
+    {nullptr, nullptr, nullptr},
+};
+CScriptObject deblock_script = {nullptr, deblock_functions, nullptr};
+
+#ifdef _WIN32
+int VDF_CDECL deblock_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
+    return deblock_config_dialog(fa, parent);
+}
+#else
+// Linux builds have no dialogs: the options come from the Config call there.
+constexpr FilterConfigProc deblock_config = nullptr;
+#endif
+
+FilterDefinition deblock_definition = {
+    nullptr,
+    nullptr,
+    nullptr,
+    kDeblockName,
+    "Reduces blocking-artifact on the frame",
+    "Tovra",
+    nullptr,
+    sizeof(DeblockRecord),
+    nullptr,
+    nullptr,
+    deblock_run,
+    nullptr,
+    deblock_config,
+    deblock_string,
+    deblock_start,
+    deblock_end,
+    &deblock_script,
+    deblock_script_line,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+} // namespace
+
+VDF_DEFINE_MODULE(deblock_definition, kFilterDefinitionShortSize, 7, 4)

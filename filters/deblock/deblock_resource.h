@@ -1,0 +1,9 @@
+#pragma once
+
+#define IDD_DEBLOCK 101
+#define IDI_DEBLOCK 114
+#define IDC_PREVIEW 1009
+#define IDC_U_DEBLOCK 1012
+#define IDC_V_DEBLOCK 1013
+#define IDC_DIAGONAL 1025
+#define IDC_HOME 1027
