@@ -1,0 +1,60 @@
+// The instance record of the smart sharpening filter, shared by the callbacks and the settings
+// dialog. Its layout is fixed: the fields stand in their documented order with their types.
+#pragma once
+
+#include "keenor_algorithm.h"
+#include "vdf.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct KeenorRecord {
+    std::uint8_t view_original;   // only the colour conversions run
+    std::uint8_t controls_locked; // set by initProc, never cleared: greys out detail controls
+    double correction;
+    std::int32_t offset;
+    std::int32_t step;
+    std::int32_t radius;
+    std::int32_t more_sharpen;
+    std::int32_t tune_areas;
+    std::int32_t independent_usage;
+    std::int32_t strength;
+    std::int32_t pixel_threshold;
+    std::int32_t preset; // index of the last preset chosen
+    // Grid geometry of the current run, set by startProc.
+    std::int32_t nx, ny, padded_w, padded_h;
+    // Owned buffers of the current run: set by startProc, freed and cleared by endProc.
+    std::uint8_t* node_low;
+    std::uint8_t* node_high;
+    std::uint8_t* node_mean;
+    std::int32_t square_table[keenor::kSquareTableSize];
+    std::int32_t* square_middle;
+    double* area_map;
+    double* d_gain_x;
+    double* d_gain_y;
+    double* smooth_gain;
+    double* d_mean_x;
+    double* d_mean_y;
+    double* mean_field;
+    double* gain_field;
+    double* luma;
+    double* luma_copy;
+    double* sharp_luma;
+    double* chroma_u;
+    double* chroma_v;
+    double* gain_plane;
+    double* mean_plane;
+    IFilterPreview* preview; // the host's, not owned; stored by configProc for the dialog
+};
+
+// Copies preset `index` (0..5) into the record; other indices change nothing.
+void keenor_apply_preset(KeenorRecord* record, int index);
+
+// The settings are the leading fields, view_original to preset: configProc keeps a copy of
+// these bytes and writes it back on Cancel.
+constexpr std::size_t kKeenorSettingsSize = offsetof(KeenorRecord, nx);
+
+#ifdef _WIN32
+// The settings dialog; returns 0 after OK, 1 after Cancel.
+int keenor_config_dialog(FilterActivation* fa, HWND parent);
+#endif
