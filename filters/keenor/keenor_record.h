@@ -47,6 +47,16 @@ struct KeenorRecord {
     IFilterPreview* preview; // the host's, not owned; stored by configProc for the dialog
 };
 
+// The layout the documented field order gives on x86 (checked in the 32-bit Windows build).
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(offsetof(KeenorRecord, correction) == 8 && offsetof(KeenorRecord, preset) == 48,
+              "settings layout on x86");
+static_assert(offsetof(KeenorRecord, node_low) == 68 && offsetof(KeenorRecord, square_table) == 80,
+              "grid and node layout on x86");
+static_assert(offsetof(KeenorRecord, square_middle) == 2484 && offsetof(KeenorRecord, preview) == 2548,
+              "buffer layout on x86");
+#endif
+
 // Copies preset `index` (0..5) into the record; other indices change nothing.
 void keenor_apply_preset(KeenorRecord* record, int index);
 
