@@ -104,7 +104,7 @@ void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kern
 void output_conversion(const Geometry& g, const Buffers& b, std::uint8_t* dst, std::ptrdiff_t pitch,
                        Kernels kernels);
 void measure_areas(const Geometry& g, const Buffers& b, const double* measured, int strength,
-                   int pixel_threshold);
+                   int pixel_threshold, Kernels kernels);
 void sharpen_pixels(const Geometry& g, const Buffers& b);
 void show_area_map(const Geometry& g, const Buffers& b, std::uint8_t* dst, std::ptrdiff_t pitch);
 

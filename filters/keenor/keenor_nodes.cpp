@@ -2,6 +2,7 @@
 // smoothing and node slopes.
 #include "keenor_algorithm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -15,41 +16,102 @@ int clamp_index(int v, int last) { return v < 0 ? 0 : (v > last ? last : v); }
 // Band end for the node bytes: above 255 gives 255, at or below 0 gives 0, else truncated.
 std::uint8_t band_byte(double v) { return static_cast<std::uint8_t>(clamp_to_byte(v)); }
 
-// The statistics of one node from the histogram of its window, whose bins are `bins` (count
-// of them). The fast path visits only the bins in use, each once, through the window's list;
-// the plain path reads all 256. Either way the bins read are cleared again for the next node,
-// and the spread is a sum of integers, so the order of the bins cannot change it.
-void finish_node(const Geometry& g, const Buffers& b, std::size_t node, std::int32_t* histogram,
-                 std::int64_t sum, const int* bins, int count, Kernels kernels) {
+// The node bytes from a window's mean and its spread (the sum of count times squared
+// deviation over the histogram's bins).
+void store_node(const Geometry& g, const Buffers& b, std::size_t node, double mean,
+                std::int64_t spread) {
     const int k = 2 * g.radius + 1;
-    const double pixels = static_cast<double>(count);
-    const double mean = static_cast<double>(sum) / pixels;
-    std::int64_t spread = 0;
-    auto add_bin = [&](int bin) {
-        spread += static_cast<std::int64_t>(histogram[bin]) *
-                  b.squares[static_cast<int>(bin - mean)];
-        histogram[bin] = 0;
-    };
-    if (kernels == Kernels::fast) {
-        // trunc(bin - mean) in integers: the mean is a fraction with denominator count, so a
-        // bin above it lies ceil(mean) plus a whole number away and a bin below it floor(mean)
-        // plus one (the double quotient is far too close to move past an integer).
-        const int below = static_cast<int>(mean);
-        const int above = static_cast<double>(below) == mean ? below : below + 1;
-        for (int n = 0; n < count; ++n) {
-            const int bin = bins[n];
-            // A bin met again has been cleared already and adds 0.
-            spread += static_cast<std::int64_t>(histogram[bin]) * b.squares[bin - (bin > below ? above : below)];
-            histogram[bin] = 0;
-        }
-    } else {
-        for (int bin = 0; bin < 256; ++bin) add_bin(bin);
-    }
-    const double variance = static_cast<double>(spread) / pixels;
+    const double variance = static_cast<double>(spread) / (static_cast<double>(k) * k);
     const int s = static_cast<int>(std::sqrt(variance));
     b.node_mean[node] = static_cast<std::uint8_t>(static_cast<int>(mean));
     b.node_low[node] = band_byte(mean - 10.0 * s / k);
     b.node_high[node] = band_byte(mean + 10.0 * s / k);
+}
+
+// Window values straight from the plane and a pass over all 256 bins: the reference.
+void node_statistics_plain(const Geometry& g, const Buffers& b) {
+    const int k = 2 * g.radius + 1;
+    const double count = static_cast<double>(k) * k;
+    std::int64_t histogram[256];
+    for (int i = 0; i < g.ny; ++i) {
+        for (int j = 0; j < g.nx; ++j) {
+            std::fill(histogram, histogram + 256, 0);
+            std::int64_t sum = 0;
+            const double* window = b.luma + static_cast<std::ptrdiff_t>(i) * g.step * g.padded_w + j * g.step;
+            for (int wy = 0; wy < k; ++wy, window += g.padded_w) {
+                for (int wx = 0; wx < k; ++wx) {
+                    // luma holds only converted values and copies of them: 0..255.
+                    const int bin = static_cast<int>(window[wx]) & 0xff;
+                    ++histogram[bin];
+                    sum += bin;
+                }
+            }
+            const double mean = static_cast<double>(sum) / count;
+            std::int64_t spread = 0; // integers: the order of the bins cannot change the sum
+            for (int bin = 0; bin < 256; ++bin)
+                spread += histogram[bin] * b.squares[static_cast<int>(bin - mean)];
+            store_node(g, b, static_cast<std::size_t>(i) * g.nx + j, mean, spread);
+        }
+    }
+}
+
+// The statistics of one node row from a band of bins: each node's window bins are counted,
+// then only the bins in use are visited, through the window itself: a bin's count is taken
+// (and cleared) at its first visit, so a bin met again adds 0. K is the window side, known at
+// compile time for the usual radii so the window loops unroll; 0 means read it from `g`.
+template <int K>
+void node_row_fast(const Geometry& g, const Buffers& b, const std::uint8_t* band, int i,
+                   std::int32_t* histogram) {
+    const int k = K ? K : 2 * g.radius + 1;
+    const double count = static_cast<double>(k) * k;
+    const std::size_t pw = static_cast<std::size_t>(g.padded_w);
+    for (int j = 0; j < g.nx; ++j) {
+        const std::uint8_t* window = band + static_cast<std::size_t>(j) * g.step;
+        std::int64_t sum = 0;
+        for (int wy = 0; wy < k; ++wy) {
+            const std::uint8_t* row = window + wy * pw;
+            for (int wx = 0; wx < k; ++wx) {
+                ++histogram[row[wx]];
+                sum += row[wx];
+            }
+        }
+        const double mean = static_cast<double>(sum) / count;
+        // trunc(bin - mean) in integers: the mean is a fraction with denominator count, so a
+        // bin above it lies a whole number above ceil(mean) and a bin below it a whole number
+        // below floor(mean) (the double quotient is far too close to move past one).
+        const int below = static_cast<int>(mean);
+        const int above = static_cast<double>(below) == mean ? below : below + 1;
+        std::int64_t spread = 0;
+        for (int wy = 0; wy < k; ++wy) {
+            const std::uint8_t* row = window + wy * pw;
+            for (int wx = 0; wx < k; ++wx) {
+                const int bin = row[wx];
+                spread += static_cast<std::int64_t>(histogram[bin]) *
+                          b.squares[bin - (bin > below ? above : below)];
+                histogram[bin] = 0;
+            }
+        }
+        store_node(g, b, static_cast<std::size_t>(i) * g.nx + j, mean, spread);
+    }
+}
+
+// The same sums with the bins of each band of window rows taken once per node row.
+void node_statistics_fast(const Geometry& g, const Buffers& b) {
+    const int k = 2 * g.radius + 1;
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(k) * static_cast<std::size_t>(g.padded_w));
+    std::int32_t histogram[256] = {};
+    for (int i = 0; i < g.ny; ++i) {
+        const double* rows = b.luma + static_cast<std::ptrdiff_t>(i) * g.step * g.padded_w;
+        for (std::size_t n = 0; n < band.size(); ++n)
+            band[n] = static_cast<std::uint8_t>(static_cast<int>(rows[n]) & 0xff);
+        switch (k) {
+        case 3: node_row_fast<3>(g, b, band.data(), i, histogram); break;
+        case 5: node_row_fast<5>(g, b, band.data(), i, histogram); break;
+        case 7: node_row_fast<7>(g, b, band.data(), i, histogram); break;
+        case 9: node_row_fast<9>(g, b, band.data(), i, histogram); break;
+        default: node_row_fast<0>(g, b, band.data(), i, histogram); break;
+        }
+    }
 }
 
 } // namespace
@@ -76,28 +138,8 @@ void extend_borders(const Geometry& g, double* plane) {
 }
 
 void node_statistics(const Geometry& g, const Buffers& b, Kernels kernels) {
-    const int k = 2 * g.radius + 1;
-    std::int32_t histogram[256] = {};
-    std::vector<int> bins(static_cast<std::size_t>(k) * k);
-    for (int i = 0; i < g.ny; ++i) {
-        for (int j = 0; j < g.nx; ++j) {
-            const double* window =
-                b.luma + static_cast<std::ptrdiff_t>(i) * g.step * g.padded_w + j * g.step;
-            std::int64_t sum = 0;
-            int count = 0;
-            for (int wy = 0; wy < k; ++wy, window += g.padded_w) {
-                for (int wx = 0; wx < k; ++wx) {
-                    // luma holds only converted values and copies of them: 0..255.
-                    const int bin = static_cast<int>(window[wx]) & 0xff;
-                    bins[static_cast<std::size_t>(count++)] = bin;
-                    ++histogram[bin];
-                    sum += bin;
-                }
-            }
-            const std::size_t node = static_cast<std::size_t>(i) * g.nx + j;
-            finish_node(g, b, node, histogram, sum, bins.data(), count, kernels);
-        }
-    }
+    if (kernels == Kernels::fast) node_statistics_fast(g, b);
+    else node_statistics_plain(g, b);
 }
 
 // A band edge that sits on the mean (possible only with a non-zero offset) cannot be moved by

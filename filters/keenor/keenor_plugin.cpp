@@ -1,7 +1,6 @@
 // The smart sharpening plug-in: its definition, presets and callbacks.
 #include "allocate.h"
 #include "keenor_algorithm.h"
-#include "keenor_presets.h"
 #include "keenor_record.h"
 #include "plugin_util.h"
 #include "vdf.h"
@@ -10,20 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
-
-void keenor_apply_preset(KeenorRecord* r, int index) {
-    if (index < 0 || index >= keenor::kPresetCount) return;
-    const keenor::Preset& p = keenor::kPresets[index];
-    r->correction = p.correction;
-    r->offset = p.offset;
-    r->step = p.step;
-    r->radius = p.radius;
-    r->more_sharpen = p.more_sharpen;
-    r->tune_areas = p.tune_areas;
-    r->independent_usage = p.independent_usage;
-    r->strength = p.strength;
-    r->pixel_threshold = p.pixel_threshold;
-}
 
 namespace {
 

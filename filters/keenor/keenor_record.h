@@ -3,6 +3,7 @@
 #pragma once
 
 #include "keenor_algorithm.h"
+#include "keenor_presets.h"
 #include "vdf.h"
 
 #include <cstddef>
@@ -57,8 +58,21 @@ static_assert(offsetof(KeenorRecord, square_middle) == 2484 && offsetof(KeenorRe
               "buffer layout on x86");
 #endif
 
-// Copies preset `index` (0..5) into the record; other indices change nothing.
-void keenor_apply_preset(KeenorRecord* record, int index);
+// Copies preset `index` (0..5) into the record; other indices change nothing. The flags
+// view_original and controls_locked and the preset index itself are left alone.
+inline void keenor_apply_preset(KeenorRecord* r, int index) {
+    if (index < 0 || index >= keenor::kPresetCount) return;
+    const keenor::Preset& p = keenor::kPresets[index];
+    r->correction = p.correction;
+    r->offset = p.offset;
+    r->step = p.step;
+    r->radius = p.radius;
+    r->more_sharpen = p.more_sharpen;
+    r->tune_areas = p.tune_areas;
+    r->independent_usage = p.independent_usage;
+    r->strength = p.strength;
+    r->pixel_threshold = p.pixel_threshold;
+}
 
 // The settings are the leading fields, view_original to preset: configProc keeps a copy of
 // these bytes and writes it back on Cancel.

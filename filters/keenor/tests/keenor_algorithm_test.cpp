@@ -310,10 +310,12 @@ TEST(KeenorAreas, WindowEnergyAndTheBlockCentre) {
         ASSERT_EQ(g.padded_w, 7);
         Planes p(g);
         for (int k = 0; k < 16; ++k) p.b.luma[(k / 4) * g.padded_w + k % 4] = c.window[k];
-        keenor::measure_areas(g, p.b, p.b.luma, 10, c.threshold);
-        for (int at : {1, 2}) {
-            EXPECT_DOUBLE_EQ(p.b.area_map[1 * g.padded_w + at], c.value) << c.window[0];
-            EXPECT_DOUBLE_EQ(p.b.area_map[2 * g.padded_w + at], c.value) << c.window[0];
+        for (auto kernels : {keenor::Kernels::plain, keenor::Kernels::fast}) {
+            keenor::measure_areas(g, p.b, p.b.luma, 10, c.threshold, kernels);
+            for (int at : {1, 2}) {
+                EXPECT_DOUBLE_EQ(p.b.area_map[1 * g.padded_w + at], c.value) << c.window[0];
+                EXPECT_DOUBLE_EQ(p.b.area_map[2 * g.padded_w + at], c.value) << c.window[0];
+            }
         }
     }
 }

@@ -25,6 +25,7 @@ class KeenorPlugin : public ::testing::Test {
 };
 PluginModule* KeenorPlugin::module_ = nullptr;
 
+// Any set of values in the preset form (the table's or a variation of one).
 void set_preset(KeenorRecord* r, const keenor::Preset& p) {
     r->correction = p.correction;
     r->offset = p.offset;
