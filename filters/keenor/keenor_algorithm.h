@@ -92,8 +92,9 @@ void run_frame(const Settings& s, const Geometry& g, const Buffers& b, const std
                Kernels kernels = Kernels::fast);
 
 // The steps of run_frame, in its order; exposed for tests.
+// Fills luma, the colour differences and, when `fill_sharp` is set, sharp_luma with luma.
 void convert_colours(const Geometry& g, const std::uint8_t* src, std::ptrdiff_t pitch,
-                     const Buffers& b, Kernels kernels);
+                     const Buffers& b, Kernels kernels, bool fill_sharp = true);
 void extend_borders(const Geometry& g, double* plane);
 void node_statistics(const Geometry& g, const Buffers& b, Kernels kernels);
 void node_gains(const Geometry& g, const Buffers& b, double correction, int offset);

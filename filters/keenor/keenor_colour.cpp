@@ -23,7 +23,7 @@ __m128d weighted_pair(__m128i pixels, __m128i weights) {
 } // namespace
 
 void convert_colours(const Geometry& g, const std::uint8_t* src, std::ptrdiff_t pitch,
-                     const Buffers& b, Kernels kernels) {
+                     const Buffers& b, Kernels kernels, bool fill_sharp) {
     for (int y = 0; y < g.h; ++y) {
         const std::uint8_t* p = src + y * pitch;
         const std::ptrdiff_t row = g.at(0, y);
@@ -38,7 +38,7 @@ void convert_colours(const Geometry& g, const std::uint8_t* src, std::ptrdiff_t 
                 const __m128i wide = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
                 const __m128d luma = weighted_pair(wide, luma_w);
                 _mm_storeu_pd(b.luma + row + x, luma);
-                _mm_storeu_pd(b.sharp_luma + row + x, luma);
+                if (fill_sharp) _mm_storeu_pd(b.sharp_luma + row + x, luma);
                 _mm_storeu_pd(b.chroma_u + row + x, weighted_pair(wide, u_w));
                 _mm_storeu_pd(b.chroma_v + row + x, weighted_pair(wide, v_w));
             }
@@ -50,7 +50,7 @@ void convert_colours(const Geometry& g, const std::uint8_t* src, std::ptrdiff_t 
             // Each integer sum is formed first and then scaled.
             const double luma = (299 * red + 587 * green + 114 * blue) * 0.001;
             b.luma[row + x] = luma;
-            b.sharp_luma[row + x] = luma;
+            if (fill_sharp) b.sharp_luma[row + x] = luma;
             b.chroma_u[row + x] = (-169 * red - 331 * green + 500 * blue) * 0.001;
             b.chroma_v[row + x] = (500 * red - 419 * green - 81 * blue) * 0.001;
         }

@@ -45,12 +45,15 @@ void fill_square_table(std::int32_t* table) {
 void run_frame(const Settings& s, const Geometry& g, const Buffers& b, const std::uint8_t* src,
                std::ptrdiff_t src_pitch, std::uint8_t* dst, std::ptrdiff_t dst_pitch,
                Kernels kernels) {
-    convert_colours(g, src, src_pitch, b, kernels);
+    const bool base_stage = !s.view_original && !(s.tune_areas && s.independent_usage);
+    // The base stage writes every frame pixel of sharp_luma again: the fast path leaves out
+    // the copy of luma it would overwrite.
+    convert_colours(g, src, src_pitch, b, kernels, kernels == Kernels::plain || !base_stage);
     if (s.view_original) {
         output_conversion(g, b, dst, dst_pitch, kernels);
         return;
     }
-    if (!(s.tune_areas && s.independent_usage)) {
+    if (base_stage) {
         extend_borders(g, b.luma);
         node_statistics(g, b, kernels);
         node_gains(g, b, s.correction, s.offset);
