@@ -31,9 +31,9 @@ struct Settings {
 };
 
 struct Geometry {
-    int w = 0, h = 0;           // frame size
-    int step = 0, radius = 0;   // grid spacing and statistics radius (also the leading margin)
-    int nx = 0, ny = 0;         // node counts
+    int w = 0, h = 0;         // frame size
+    int step = 0, radius = 0; // grid spacing and statistics radius (also the leading margin)
+    int nx = 0, ny = 0;       // node counts
     int padded_w = 0, padded_h = 0;
 
     std::size_t plane_size() const {

@@ -18,9 +18,11 @@ double map_value(std::int64_t energy, int strength, int pixel_threshold) {
 }
 
 // The block's value from its 16 truncated window values, row after row.
-double block_value(const std::int64_t* v, const std::int32_t* squares, int strength, int threshold) {
+double block_value(const std::int64_t* v, const std::int32_t* squares, int strength,
+                   int threshold) {
     std::int64_t sum = 0;
-    for (int k = 0; k < 16; ++k) sum += v[k];
+    for (int k = 0; k < 16; ++k)
+        sum += v[k];
     const std::int64_t mu = sum >> 4; // arithmetic: rounds towards minus infinity
     std::int64_t energy = 0;
     for (int k = 0; k < 16; ++k) {
@@ -37,10 +39,12 @@ double block_value(const std::int64_t* v, const std::int32_t* squares, int stren
 inline double block_value_small(const std::int32_t* v, const std::int32_t* squares, int strength,
                                 int threshold) {
     std::int32_t sum = 0;
-    for (int k = 0; k < 16; ++k) sum += v[k];
+    for (int k = 0; k < 16; ++k)
+        sum += v[k];
     const std::int32_t mu = sum >> 4;
     std::int32_t energy = 0;
-    for (int k = 0; k < 16; ++k) energy += squares[v[k] - mu];
+    for (int k = 0; k < 16; ++k)
+        energy += squares[v[k] - mu];
     return map_value(energy, strength, threshold);
 }
 
@@ -51,7 +55,9 @@ void write_centre(const Geometry& g, const Buffers& b, int a, int c, double e) {
 }
 
 // Measured values are luma or sharpened luma: far inside 64 bits.
-std::int64_t truncated(double v) { return static_cast<std::int64_t>(v); }
+std::int64_t truncated(double v) {
+    return static_cast<std::int64_t>(v);
+}
 
 } // namespace
 
@@ -71,7 +77,8 @@ void measure_areas(const Geometry& g, const Buffers& b, const double* measured, 
         for (int a = 0; a < blocks_y; ++a) {
             for (int c = 0; c < blocks_x; ++c) {
                 const double* window = measured + 2 * a * pw + 2 * c;
-                for (int k = 0; k < 16; ++k) v[k] = truncated(window[(k >> 2) * pw + (k & 3)]);
+                for (int k = 0; k < 16; ++k)
+                    v[k] = truncated(window[(k >> 2) * pw + (k & 3)]);
                 write_centre(g, b, a, c, block_value(v, b.squares, strength, pixel_threshold));
             }
         }
@@ -116,7 +123,8 @@ void measure_areas(const Geometry& g, const Buffers& b, const double* measured, 
                 e = block_value_small(w, b.squares, strength, pixel_threshold);
             } else {
                 const double* window = measured + 2 * a * pw + x;
-                for (int k = 0; k < 16; ++k) v[k] = truncated(window[(k >> 2) * pw + (k & 3)]);
+                for (int k = 0; k < 16; ++k)
+                    v[k] = truncated(window[(k >> 2) * pw + (k & 3)]);
                 e = block_value(v, b.squares, strength, pixel_threshold);
             }
             write_centre(g, b, a, c, e);

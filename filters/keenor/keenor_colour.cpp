@@ -102,8 +102,9 @@ void output_conversion(const Geometry& g, const Buffers& b, std::uint8_t* dst, s
                 const __m128d green =
                     _mm_sub_pd(_mm_sub_pd(l, _mm_mul_pd(_mm_set1_pd(kGreenFromU), u)),
                                _mm_mul_pd(_mm_set1_pd(kGreenFromV), v));
-                const __m128d blue = _mm_add_pd(_mm_add_pd(l, _mm_mul_pd(_mm_set1_pd(kBlueFromU), u)),
-                                                _mm_mul_pd(_mm_set1_pd(kBlueFromV), v));
+                const __m128d blue =
+                    _mm_add_pd(_mm_add_pd(l, _mm_mul_pd(_mm_set1_pd(kBlueFromU), u)),
+                               _mm_mul_pd(_mm_set1_pd(kBlueFromV), v));
                 const __m128i pixels = _mm_or_si128(
                     clamp_pair(blue), _mm_or_si128(_mm_slli_epi32(clamp_pair(green), 8),
                                                    _mm_slli_epi32(clamp_pair(red), 16)));
@@ -111,7 +112,8 @@ void output_conversion(const Geometry& g, const Buffers& b, std::uint8_t* dst, s
             }
         }
 #endif
-        for (; x < g.w; ++x) output_pixel(luma[x], cu[x], cv[x], p + 4 * x);
+        for (; x < g.w; ++x)
+            output_pixel(luma[x], cu[x], cv[x], p + 4 * x);
     }
 }
 

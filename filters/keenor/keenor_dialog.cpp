@@ -22,12 +22,14 @@ bool preset_list_ready = false;
 
 // The detail controls that stay greyed out while the controls are locked.
 constexpr int kDetailControls[] = {
-    IDC_MORE_OPTIONS, IDC_TUNE_AREAS, IDC_INDEPENDENT,     IDC_STRENGTH_LABEL,
-    IDC_STRENGTH_TEXT, IDC_THRESHOLD_LABEL, IDC_THRESHOLD_TEXT, IDC_THRESHOLD,
-    IDC_MORE_SHARPEN, IDC_CORRECTION, IDC_CORRECTION_TEXT, IDC_CORRECTION_LABEL,
+    IDC_MORE_OPTIONS,  IDC_TUNE_AREAS,      IDC_INDEPENDENT,     IDC_STRENGTH_LABEL,
+    IDC_STRENGTH_TEXT, IDC_THRESHOLD_LABEL, IDC_THRESHOLD_TEXT,  IDC_THRESHOLD,
+    IDC_MORE_SHARPEN,  IDC_CORRECTION,      IDC_CORRECTION_TEXT, IDC_CORRECTION_LABEL,
 };
 
-KeenorRecord* record_of(HWND dlg) { return vdf::dialog_instance<KeenorRecord>(dlg); }
+KeenorRecord* record_of(HWND dlg) {
+    return vdf::dialog_instance<KeenorRecord>(dlg);
+}
 
 void redo_frame(const KeenorRecord* r) {
     if (r->preview) r->preview->RedoFrame();
@@ -35,7 +37,8 @@ void redo_frame(const KeenorRecord* r) {
 
 void lock_details(HWND dlg, const KeenorRecord* r) {
     if (!r->controls_locked) return;
-    for (int id : kDetailControls) EnableWindow(GetDlgItem(dlg, id), FALSE);
+    for (int id : kDetailControls)
+        EnableWindow(GetDlgItem(dlg, id), FALSE);
 }
 
 void show_correction(HWND dlg, double correction) {

@@ -39,7 +39,8 @@ bool make_geometry(int w, int h, int step, int radius, Geometry& g) {
 }
 
 void fill_square_table(std::int32_t* table) {
-    for (int d = -kSquareReach; d <= kSquareReach; ++d) table[d + kSquareReach] = d * d;
+    for (int d = -kSquareReach; d <= kSquareReach; ++d)
+        table[d + kSquareReach] = d * d;
 }
 
 void run_frame(const Settings& s, const Geometry& g, const Buffers& b, const std::uint8_t* src,

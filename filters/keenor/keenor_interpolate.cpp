@@ -60,11 +60,14 @@ struct Cubic {
 
 Cubic at_u(const Patch& p, double u) {
     Cubic c;
-    for (int a = 0; a < 4; ++a) c.q[a] = ((p.c[3][a] * u + p.c[2][a]) * u + p.c[1][a]) * u + p.c[0][a];
+    for (int a = 0; a < 4; ++a)
+        c.q[a] = ((p.c[3][a] * u + p.c[2][a]) * u + p.c[1][a]) * u + p.c[0][a];
     return c;
 }
 
-double at_t(const Cubic& c, double t) { return ((c.q[3] * t + c.q[2]) * t + c.q[1]) * t + c.q[0]; }
+double at_t(const Cubic& c, double t) {
+    return ((c.q[3] * t + c.q[2]) * t + c.q[1]) * t + c.q[0];
+}
 
 // Corners of cell (i, j) from node arrays; node lines beyond the grid repeat the last one.
 Corners corners(const Geometry& g, const double* value, const double* dx, const double* dy, int i,
@@ -138,7 +141,8 @@ void at_u(const Patch& p, __m128d u, Cubic& c) {
 void interpolate_fast(const Geometry& g, const Buffers& b, int offset) {
     // Offsets within a cell as fractions of the step, 0 to 1 inclusive.
     std::vector<double> steps(static_cast<std::size_t>(g.step) + 1);
-    for (int l = 0; l <= g.step; ++l) steps[static_cast<std::size_t>(l)] = static_cast<double>(l) / g.step;
+    for (int l = 0; l <= g.step; ++l)
+        steps[static_cast<std::size_t>(l)] = static_cast<double>(l) / g.step;
     const double off = offset;
     const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
     for (int i = 0; i < cells_y; ++i) {
@@ -175,7 +179,8 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset) {
                     _mm_storeu_pd(gain_out + l, gv);
                     _mm_storeu_pd(mean_out + l, mv);
                     const __m128d stretch = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(luma + l), mv), gv);
-                    _mm_storeu_pd(sharp_out + l, _mm_add_pd(_mm_add_pd(mv, _mm_set1_pd(off)), stretch));
+                    _mm_storeu_pd(sharp_out + l,
+                                  _mm_add_pd(_mm_add_pd(mv, _mm_set1_pd(off)), stretch));
                 }
 #else
                 const Cubic gr = at_u(gain, u), mr = at_u(mean, u);
@@ -210,7 +215,8 @@ void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kern
         return;
     }
     interpolate_plain(g, b);
-    for (int y = 0; y < g.h; ++y) apply_row(b, g.at(0, y), g.w, offset);
+    for (int y = 0; y < g.h; ++y)
+        apply_row(b, g.at(0, y), g.w, offset);
 }
 
 } // namespace keenor

@@ -11,10 +11,14 @@ namespace keenor {
 
 namespace {
 
-int clamp_index(int v, int last) { return v < 0 ? 0 : (v > last ? last : v); }
+int clamp_index(int v, int last) {
+    return v < 0 ? 0 : (v > last ? last : v);
+}
 
 // Band end for the node bytes: above 255 gives 255, at or below 0 gives 0, else truncated.
-std::uint8_t band_byte(double v) { return static_cast<std::uint8_t>(clamp_to_byte(v)); }
+std::uint8_t band_byte(double v) {
+    return static_cast<std::uint8_t>(clamp_to_byte(v));
+}
 
 // The node bytes from a window's mean and its spread (the sum of count times squared
 // deviation over the histogram's bins).
@@ -37,7 +41,8 @@ void node_statistics_plain(const Geometry& g, const Buffers& b) {
         for (int j = 0; j < g.nx; ++j) {
             std::fill(histogram, histogram + 256, 0);
             std::int64_t sum = 0;
-            const double* window = b.luma + static_cast<std::ptrdiff_t>(i) * g.step * g.padded_w + j * g.step;
+            const double* window =
+                b.luma + static_cast<std::ptrdiff_t>(i) * g.step * g.padded_w + j * g.step;
             for (int wy = 0; wy < k; ++wy, window += g.padded_w) {
                 for (int wx = 0; wx < k; ++wx) {
                     // luma holds only converted values and copies of them: 0..255.
@@ -98,18 +103,29 @@ void node_row_fast(const Geometry& g, const Buffers& b, const std::uint8_t* band
 // The same sums with the bins of each band of window rows taken once per node row.
 void node_statistics_fast(const Geometry& g, const Buffers& b) {
     const int k = 2 * g.radius + 1;
-    std::vector<std::uint8_t> band(static_cast<std::size_t>(k) * static_cast<std::size_t>(g.padded_w));
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(k) *
+                                   static_cast<std::size_t>(g.padded_w));
     std::int32_t histogram[256] = {};
     for (int i = 0; i < g.ny; ++i) {
         const double* rows = b.luma + static_cast<std::ptrdiff_t>(i) * g.step * g.padded_w;
         for (std::size_t n = 0; n < band.size(); ++n)
             band[n] = static_cast<std::uint8_t>(static_cast<int>(rows[n]) & 0xff);
         switch (k) {
-        case 3: node_row_fast<3>(g, b, band.data(), i, histogram); break;
-        case 5: node_row_fast<5>(g, b, band.data(), i, histogram); break;
-        case 7: node_row_fast<7>(g, b, band.data(), i, histogram); break;
-        case 9: node_row_fast<9>(g, b, band.data(), i, histogram); break;
-        default: node_row_fast<0>(g, b, band.data(), i, histogram); break;
+        case 3:
+            node_row_fast<3>(g, b, band.data(), i, histogram);
+            break;
+        case 5:
+            node_row_fast<5>(g, b, band.data(), i, histogram);
+            break;
+        case 7:
+            node_row_fast<7>(g, b, band.data(), i, histogram);
+            break;
+        case 9:
+            node_row_fast<9>(g, b, band.data(), i, histogram);
+            break;
+        default:
+            node_row_fast<0>(g, b, band.data(), i, histogram);
+            break;
         }
     }
 }
@@ -126,20 +142,25 @@ void extend_borders(const Geometry& g, double* plane) {
     const int after_y = g.padded_h - r - g.h;
     for (int y = 0; y < g.h; ++y) {
         double* row = plane + g.at(0, y); // frame column 0
-        for (int k = 0; k < r; ++k) row[k - r] = row[clamp_index(k + 1, g.w - 1)];
-        for (int c = 0; c < after_x; ++c) row[g.w + c] = row[clamp_index(g.w - 1 - after_x + c, g.w - 1)];
+        for (int k = 0; k < r; ++k)
+            row[k - r] = row[clamp_index(k + 1, g.w - 1)];
+        for (int c = 0; c < after_x; ++c)
+            row[g.w + c] = row[clamp_index(g.w - 1 - after_x + c, g.w - 1)];
     }
     const std::size_t row_bytes = static_cast<std::size_t>(g.padded_w) * sizeof(double);
     for (int k = 0; k < r; ++k)
-        std::memcpy(plane + g.at(-r, k - r), plane + g.at(-r, clamp_index(k + 1, g.h - 1)), row_bytes);
+        std::memcpy(plane + g.at(-r, k - r), plane + g.at(-r, clamp_index(k + 1, g.h - 1)),
+                    row_bytes);
     for (int c = 0; c < after_y; ++c)
         std::memcpy(plane + g.at(-r, g.h + c),
                     plane + g.at(-r, clamp_index(g.h - 1 - after_y + c, g.h - 1)), row_bytes);
 }
 
 void node_statistics(const Geometry& g, const Buffers& b, Kernels kernels) {
-    if (kernels == Kernels::fast) node_statistics_fast(g, b);
-    else node_statistics_plain(g, b);
+    if (kernels == Kernels::fast)
+        node_statistics_fast(g, b);
+    else
+        node_statistics_plain(g, b);
 }
 
 // A band edge that sits on the mean (possible only with a non-zero offset) cannot be moved by

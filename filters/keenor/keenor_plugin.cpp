@@ -12,13 +12,16 @@
 
 namespace {
 
-KeenorRecord* record_of(const FilterActivation* fa) { return vdf::instance<KeenorRecord>(fa); }
+KeenorRecord* record_of(const FilterActivation* fa) {
+    return vdf::instance<KeenorRecord>(fa);
+}
 
 // Every owned buffer of the record with its number of items for the geometry `g`, so that
 // buffers are taken and freed in one place.
 template <class Visit> void each_buffer(KeenorRecord* r, const keenor::Geometry& g, Visit visit) {
     const std::size_t nodes = g.node_count(), plane = g.plane_size();
-    for (std::uint8_t** p : {&r->node_low, &r->node_high, &r->node_mean}) visit(*p, nodes);
+    for (std::uint8_t** p : {&r->node_low, &r->node_high, &r->node_mean})
+        visit(*p, nodes);
     for (double** p : {&r->d_gain_x, &r->d_gain_y, &r->smooth_gain, &r->d_mean_x, &r->d_mean_y,
                        &r->mean_field, &r->gain_field})
         visit(*p, nodes);
@@ -98,8 +101,10 @@ int VDF_CDECL keenor_start(FilterActivation* fa, const FilterFunctions*) {
     each_buffer(r, g, [&](auto*& p, std::size_t count) {
         const std::size_t bytes = count * sizeof(*p);
         p = static_cast<std::remove_reference_t<decltype(p)>>(vdf::allocate(bytes));
-        if (p) std::memset(p, 0, bytes);
-        else complete = false;
+        if (p)
+            std::memset(p, 0, bytes);
+        else
+            complete = false;
     });
     if (!complete) {
         release_buffers(r);
@@ -147,6 +152,7 @@ int VDF_CDECL keenor_config(FilterActivation* fa, const FilterFunctions*, HWND p
 constexpr FilterConfigProc keenor_config = nullptr;
 #endif
 
+// clang-format off
 FilterDefinition keenor_definition = {
     nullptr, nullptr, nullptr,
     "Tovra Smart Sharpen ver 1.1 Export",
@@ -158,6 +164,7 @@ FilterDefinition keenor_definition = {
     nullptr, nullptr,
     nullptr, nullptr, nullptr, nullptr,
 };
+// clang-format on
 
 } // namespace
 

@@ -54,15 +54,14 @@ static_assert(offsetof(KeenorRecord, correction) == 8 && offsetof(KeenorRecord, 
               "settings layout on x86");
 static_assert(offsetof(KeenorRecord, node_low) == 68 && offsetof(KeenorRecord, square_table) == 80,
               "grid and node layout on x86");
-static_assert(offsetof(KeenorRecord, square_middle) == 2484 && offsetof(KeenorRecord, preview) == 2548,
+static_assert(offsetof(KeenorRecord, square_middle) == 2484 &&
+                  offsetof(KeenorRecord, preview) == 2548,
               "buffer layout on x86");
 #endif
 
-// Copies preset `index` (0..5) into the record; other indices change nothing. The flags
-// view_original and controls_locked and the preset index itself are left alone.
-inline void keenor_apply_preset(KeenorRecord* r, int index) {
-    if (index < 0 || index >= keenor::kPresetCount) return;
-    const keenor::Preset& p = keenor::kPresets[index];
+// Copies the nine processing values of a preset (or of any set in the preset's form) into the
+// record; view_original, controls_locked and the preset index are left alone.
+inline void keenor_set_values(KeenorRecord* r, const keenor::Preset& p) {
     r->correction = p.correction;
     r->offset = p.offset;
     r->step = p.step;
@@ -72,6 +71,11 @@ inline void keenor_apply_preset(KeenorRecord* r, int index) {
     r->independent_usage = p.independent_usage;
     r->strength = p.strength;
     r->pixel_threshold = p.pixel_threshold;
+}
+
+// Applies preset `index` (0..5); other indices change nothing.
+inline void keenor_apply_preset(KeenorRecord* r, int index) {
+    if (index >= 0 && index < keenor::kPresetCount) keenor_set_values(r, keenor::kPresets[index]);
 }
 
 // The settings are the leading fields, view_original to preset: configProc keeps a copy of

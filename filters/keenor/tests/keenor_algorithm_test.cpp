@@ -31,7 +31,8 @@ std::vector<std::uint8_t> flat_frame(int w, int h, int red, int green, int blue)
     return f;
 }
 
-std::vector<std::uint8_t> run(Planes& p, const keenor::Settings& s, const std::vector<std::uint8_t>& in,
+std::vector<std::uint8_t> run(Planes& p, const keenor::Settings& s,
+                              const std::vector<std::uint8_t>& in,
                               keenor::Kernels k = keenor::Kernels::fast) {
     std::vector<std::uint8_t> out(in.size(), 0xee);
     keenor::run_frame(s, p.g, p.b, in.data(), 4 * p.g.w, out.data(), 4 * p.g.w, k);
@@ -71,7 +72,8 @@ TEST(KeenorBorders, CopiesLinesInOrderWithoutMirroring) {
     Geometry g = geometry(720, 3);
     Planes p(g);
     for (int y = 0; y < g.h; ++y)
-        for (int x = 0; x < g.w; ++x) p.b.luma[g.at(x, y)] = x + 1000.0 * y;
+        for (int x = 0; x < g.w; ++x)
+            p.b.luma[g.at(x, y)] = x + 1000.0 * y;
     keenor::extend_borders(g, p.b.luma);
     EXPECT_EQ(p.b.luma[g.at(-2, 0)], 1.0); // outer margin column gets frame column 1
     EXPECT_EQ(p.b.luma[g.at(-1, 0)], 2.0);
@@ -91,7 +93,8 @@ TEST(KeenorBorders, CopiesLinesInOrderWithoutMirroring) {
     Planes q(one);
     q.b.luma[one.at(0, 0)] = 42.0;
     keenor::extend_borders(one, q.b.luma);
-    for (double v : q.planes[1]) EXPECT_EQ(v, 42.0);
+    for (double v : q.planes[1])
+        EXPECT_EQ(v, 42.0);
 }
 
 TEST(KeenorNodes, StatisticsFromTheHistogram) {
@@ -129,18 +132,18 @@ TEST(KeenorNodes, GainAndCutBack) {
         int offset;
         double gain, low_end, high_end;
     };
-    const double g100 = 1 + 15.0 / 115;                   // correction 2, d = 100
+    const double g100 = 1 + 15.0 / 115; // correction 2, d = 100
     const Case cases[] = {
-        {150, 100, 200, 2.0, 0, g100, 93, 206},           // no cut-back
-        {150, 50, 165, 5.0, 0, 1.0, 50, 165},             // d >= 115: gain exactly 1
-        {128, 128, 128, 1.5, 0, 1.5, 128, 128},           // flat: the correction
-        {200, 150, 250, 2.0, 0, 55.0 / 50, 143, 256},     // B > 255: band cut to reach 255
-        {40, 0, 80, 2.0, 0, 1.0, -12, 92},                // A < 0: cut to reach 0
-        {120, 20, 240, 2.0, 0, 1.0, 20, 240},             // A and B tests, neither fires
+        {150, 100, 200, 2.0, 0, g100, 93, 206},                // no cut-back
+        {150, 50, 165, 5.0, 0, 1.0, 50, 165},                  // d >= 115: gain exactly 1
+        {128, 128, 128, 1.5, 0, 1.5, 128, 128},                // flat: the correction
+        {200, 150, 250, 2.0, 0, 55.0 / 50, 143, 256},          // B > 255: band cut to reach 255
+        {40, 0, 80, 2.0, 0, 1.0, -12, 92},                     // A < 0: cut to reach 0
+        {120, 20, 240, 2.0, 0, 1.0, 20, 240},                  // A and B tests, neither fires
         {200, 170, 230, 10.0, 0, 1 + 9 * 55.0 / 115, 40, 359}, // band wider than 224: kept
-        {100, 100, 100, 2.0, 200, 2.0, 300, 300},         // edge on the mean: no division
+        {100, 100, 100, 2.0, 200, 2.0, 300, 300},              // edge on the mean: no division
         {100, 100, 100, 2.0, -150, 2.0, -50, -50},
-        {100, 90, 110, 2.0, 200, -45.0 / 10, 281, 318},   // the cut-back can turn the gain over
+        {100, 90, 110, 2.0, 200, -45.0 / 10, 281, 318}, // the cut-back can turn the gain over
     };
     for (const Case& c : cases) {
         keenor::NodeGain n = keenor::node_gain(c.mean, c.low, c.high, c.correction, c.offset);
@@ -164,7 +167,8 @@ TEST(KeenorNodes, SmoothingAndSlopes) {
     // own 1 is smaller. Row ends copy their neighbours, rows 0 and 2 copy row 1.
     const double smooth_row[4] = {1, 1, 1, 1};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(p.b.smooth_gain[i * 4 + j], smooth_row[j]);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(p.b.smooth_gain[i * 4 + j], smooth_row[j]);
 
     const double means[12] = {0, 10, 20, 30, //
                               5, 15, 40, 35, //
@@ -174,7 +178,7 @@ TEST(KeenorNodes, SmoothingAndSlopes) {
     std::memcpy(p.b.smooth_gain, graded, sizeof(graded));
     keenor::node_slopes(g, p.b);
     EXPECT_DOUBLE_EQ(p.b.d_mean_x[5], (40 - 5) / 9.0); // rising: (right - left) / (2 step + 1)
-    EXPECT_EQ(p.b.d_mean_x[6], 0.0);                    // 40 is a peak between 15 and 35
+    EXPECT_EQ(p.b.d_mean_x[6], 0.0);                   // 40 is a peak between 15 and 35
     EXPECT_DOUBLE_EQ(p.b.d_mean_y[5], (20 - 10) / 9.0);
     EXPECT_DOUBLE_EQ(p.b.d_mean_y[6], (45 - 20) / 9.0);
     EXPECT_DOUBLE_EQ(p.b.d_gain_x[5], (5 - 1) / 9.0);
@@ -188,7 +192,8 @@ TEST(KeenorNodes, SmoothingAndSlopes) {
     // Fewer than three nodes down: nothing to smooth, the gains are taken as they are.
     Geometry flat = geometry(13, 3);
     Planes q(flat);
-    for (size_t n = 0; n < flat.node_count(); ++n) q.b.gain_field[n] = 1.0 + n;
+    for (size_t n = 0; n < flat.node_count(); ++n)
+        q.b.gain_field[n] = 1.0 + n;
     keenor::smooth_gains(flat, q.b);
     EXPECT_EQ(q.nodes[2], q.nodes[6]);
 }
@@ -225,10 +230,12 @@ TEST(KeenorInterpolation, PatchesMeetTheNodes) {
     // Equal nodes and zero slopes: exactly that gain on every pixel.
     Geometry g = geometry(10, 7);
     Planes p(g);
-    for (size_t n = 0; n < g.node_count(); ++n) p.b.smooth_gain[n] = 1.0;
+    for (size_t n = 0; n < g.node_count(); ++n)
+        p.b.smooth_gain[n] = 1.0;
     keenor::interpolate_and_apply(g, p.b, 0, keenor::Kernels::fast);
     for (int y = 0; y < g.h; ++y)
-        for (int x = 0; x < g.w; ++x) ASSERT_EQ(p.b.gain_plane[g.at(x, y)], 1.0);
+        for (int x = 0; x < g.w; ++x)
+            ASSERT_EQ(p.b.gain_plane[g.at(x, y)], 1.0);
 }
 
 TEST(KeenorColour, OriginalViewComesBackThroughBothConversions) {
@@ -246,7 +253,8 @@ TEST(KeenorColour, OriginalViewComesBackThroughBothConversions) {
     for (int v = 0; v < 256; ++v) {
         Planes p(geometry(2, 1));
         auto in = flat_frame(2, 1, v, v, v);
-        for (auto k : {keenor::Kernels::plain, keenor::Kernels::fast}) EXPECT_EQ(run(p, s, in, k), in) << v;
+        for (auto k : {keenor::Kernels::plain, keenor::Kernels::fast})
+            EXPECT_EQ(run(p, s, in, k), in) << v;
     }
 }
 
@@ -267,9 +275,12 @@ TEST(KeenorBaseStage, FlatFramesKeepTheirLumaApartFromTheFraction) {
     s.correction = 1.0;
     run(p, s, testing_support::random_bytes(9 * 6 * 4, 11));
     for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 9; ++x) ASSERT_EQ(p.b.gain_plane[p.g.at(x, y)], 1.0);
-    for (double d : p.nodes[0]) EXPECT_EQ(d, 0.0);
-    for (double d : p.nodes[1]) EXPECT_EQ(d, 0.0);
+        for (int x = 0; x < 9; ++x)
+            ASSERT_EQ(p.b.gain_plane[p.g.at(x, y)], 1.0);
+    for (double d : p.nodes[0])
+        EXPECT_EQ(d, 0.0);
+    for (double d : p.nodes[1])
+        EXPECT_EQ(d, 0.0);
 }
 
 TEST(KeenorAreas, BlockValues) {
@@ -279,7 +290,7 @@ TEST(KeenorAreas, BlockValues) {
         double value;
     };
     const Case cases[] = {
-        {0, 10, 50000, 15.0},      {25000, 10, 50000, 12.5}, {50000, 10, 50000, 10.0},
+        {0, 10, 50000, 15.0},      {25000, 10, 50000, 12.5},  {50000, 10, 50000, 10.0},
         {100000, 10, 50000, 15.0}, {150000, 10, 50000, 15.0}, {75000, 10, 50000, 12.5},
         {0, 6, 100000, 15.0},      {100000, 6, 100000, 6.0},  {0, 10, 0, 15.0},
     };
@@ -309,7 +320,8 @@ TEST(KeenorAreas, WindowEnergyAndTheBlockCentre) {
         Geometry g = geometry(3, 3, 4, 1);
         ASSERT_EQ(g.padded_w, 7);
         Planes p(g);
-        for (int k = 0; k < 16; ++k) p.b.luma[(k / 4) * g.padded_w + k % 4] = c.window[k];
+        for (int k = 0; k < 16; ++k)
+            p.b.luma[(k / 4) * g.padded_w + k % 4] = c.window[k];
         for (auto kernels : {keenor::Kernels::plain, keenor::Kernels::fast}) {
             keenor::measure_areas(g, p.b, p.b.luma, 10, c.threshold, kernels);
             for (int at : {1, 2}) {
@@ -325,16 +337,18 @@ TEST(KeenorAreas, PixelSharpening) {
         double e, centre, around, expected;
     };
     const Case cases[] = {
-        {5, 100, 90, 140},  {14, 100, 90, 104}, {5, 200, 50, 255}, // 1000 - 200 = 800 -> 255
-        {5, 10, 20, 0},     {14.5, 100, 90, 100},                  // 14.5 and up: untouched
+        {5, 100, 90, 140}, {14, 100, 90, 104},   {5, 200, 50, 255}, // 1000 - 200 = 800 -> 255
+        {5, 10, 20, 0},    {14.5, 100, 90, 100},                    // 14.5 and up: untouched
         {0, 100, 90, 100},                                          // never mapped: untouched
     };
     for (const Case& c : cases) {
         Geometry g = geometry(2, 2, 4, 1);
         Planes p(g);
-        for (double& v : p.planes[3]) v = c.around;
+        for (double& v : p.planes[3])
+            v = c.around;
         for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x) p.b.sharp_luma[g.at(x, y)] = (x == 0 && y == 0) ? c.centre : c.around;
+            for (int x = 0; x < 2; ++x)
+                p.b.sharp_luma[g.at(x, y)] = (x == 0 && y == 0) ? c.centre : c.around;
         p.b.area_map[g.at(0, 0)] = c.e;
         keenor::sharpen_pixels(g, p.b);
         EXPECT_DOUBLE_EQ(p.b.sharp_luma[g.at(0, 0)], c.expected) << c.e << " " << c.centre;

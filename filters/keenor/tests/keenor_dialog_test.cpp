@@ -26,8 +26,8 @@ class KeenorDialog : public ::testing::Test {
     KeenorRecord* record() { return instance_.record<KeenorRecord>(); }
     int open(const std::function<void(HWND)>& drive) {
         bool found = false;
-        int result = drive_modal_dialog(kCaption, [&] { return instance_.configure(nullptr); }, drive,
-                                        &found);
+        int result = drive_modal_dialog(
+            kCaption, [&] { return instance_.configure(nullptr); }, drive, &found);
         EXPECT_TRUE(found) << "the dialog did not appear";
         return result;
     }
@@ -35,7 +35,8 @@ class KeenorDialog : public ::testing::Test {
     static void choose_preset(HWND dlg, int index) {
         HWND list = GetDlgItem(dlg, IDC_PRESET);
         SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-        SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDC_PRESET, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDC_PRESET, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(list));
     }
     std::vector<std::uint8_t> settings() {
         auto* bytes = reinterpret_cast<const std::uint8_t*>(record());
@@ -45,16 +46,18 @@ class KeenorDialog : public ::testing::Test {
 
 std::wstring list_item(HWND dlg, int index) {
     wchar_t text[128] = {};
-    SendDlgItemMessageW(dlg, IDC_PRESET, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+    SendDlgItemMessageW(dlg, IDC_PRESET, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                        reinterpret_cast<LPARAM>(text));
     return text;
 }
 
 TEST_F(KeenorDialog, OpensWithTheInstanceAndLocksTheDetailControls) {
     int result = open([](HWND dlg) {
         const wchar_t* names[] = {L"Small overall", L"Small overall and borders", L"Overall",
-                                  L"Borders", L"Overall and borders", L"Mad"};
+                                  L"Borders",       L"Overall and borders",       L"Mad"};
         ASSERT_EQ(SendDlgItemMessageW(dlg, IDC_PRESET, CB_GETCOUNT, 0, 0), 6);
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(list_item(dlg, i), names[i]);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(list_item(dlg, i), names[i]);
         EXPECT_EQ(SendDlgItemMessageW(dlg, IDC_PRESET, CB_GETCURSEL, 0, 0), 0);
         EXPECT_FALSE(is_checked(dlg, IDC_VIEW_ORIGINAL));
         EXPECT_FALSE(is_checked(dlg, IDC_MORE_SHARPEN));
@@ -74,7 +77,8 @@ TEST_F(KeenorDialog, OpensWithTheInstanceAndLocksTheDetailControls) {
                        IDC_STRENGTH_TEXT, IDC_THRESHOLD_LABEL, IDC_THRESHOLD_TEXT, IDC_THRESHOLD,
                        IDC_MORE_SHARPEN, IDC_CORRECTION, IDC_CORRECTION_TEXT, IDC_CORRECTION_LABEL})
             EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, id))) << id;
-        for (int id : {IDC_PRESET, IDC_VIEW_ORIGINAL, IDC_STRENGTH, IDC_PREVIEW, IDC_MORE_STUFF, IDOK, IDCANCEL})
+        for (int id : {IDC_PRESET, IDC_VIEW_ORIGINAL, IDC_STRENGTH, IDC_PREVIEW, IDC_MORE_STUFF,
+                       IDOK, IDCANCEL})
             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, id))) << id;
         EXPECT_FALSE(save_window_png(dlg, "keenor_dialog").empty());
         click(dlg, IDC_PREVIEW);

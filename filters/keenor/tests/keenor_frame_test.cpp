@@ -23,15 +23,18 @@ struct Variant {
 
 std::vector<Variant> variants() {
     std::vector<Variant> v;
-    for (const keenor::Preset& p : keenor::kPresets) v.push_back({p.name, keenor_test::settings_of(p)});
+    for (const keenor::Preset& p : keenor::kPresets)
+        v.push_back({p.name, keenor_test::settings_of(p)});
     auto with = [&](int preset, const std::string& name, auto change) {
         Settings s = keenor_test::settings_of(keenor::kPresets[preset]);
         change(s);
         v.push_back({name, s});
     };
-    with(0, "map view of luma (base stage skipped)", [](Settings& s) { s.more_sharpen = s.tune_areas = true; });
+    with(0, "map view of luma (base stage skipped)",
+         [](Settings& s) { s.more_sharpen = s.tune_areas = true; });
     with(5, "map view of sharpened luma", [](Settings& s) { s.tune_areas = true; });
-    with(3, "map measured, no sharpening", [](Settings& s) { s.more_sharpen = false, s.tune_areas = true; });
+    with(3, "map measured, no sharpening",
+         [](Settings& s) { s.more_sharpen = false, s.tune_areas = true; });
     with(0, "view original", [](Settings& s) { s.view_original = true; });
     with(4, "offset +120", [](Settings& s) { s.offset = 120; });
     with(5, "offset -200", [](Settings& s) { s.offset = -200; });
@@ -42,7 +45,9 @@ std::vector<Variant> variants() {
     return v;
 }
 
-bool same_bytes(const void* a, const void* b, size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
+bool same_bytes(const void* a, const void* b, size_t bytes) {
+    return std::memcmp(a, b, bytes) == 0;
+}
 
 // Runs `frames` random frames of w x h (rows padded by 12 bytes) through both kernels and
 // requires the same output and the same contents of every buffer after each frame.
@@ -63,7 +68,8 @@ void expect_fast_matches_plain(const Variant& v, int w, int h, int frames, std::
         const std::string where = text.str();
         ASSERT_EQ(out_plain, out_fast) << where;
         for (int k = 0; k < 8; ++k)
-            ASSERT_TRUE(same_bytes(plain.planes[k].data(), fast.planes[k].data(), g.plane_size() * 8))
+            ASSERT_TRUE(
+                same_bytes(plain.planes[k].data(), fast.planes[k].data(), g.plane_size() * 8))
                 << where << " plane " << k;
         for (int k = 0; k < 7; ++k)
             ASSERT_TRUE(same_bytes(plain.nodes[k].data(), fast.nodes[k].data(), g.node_count() * 8))
@@ -73,7 +79,8 @@ void expect_fast_matches_plain(const Variant& v, int w, int h, int frames, std::
         ASSERT_EQ(plain.mean, fast.mean) << where;
         // Row padding of the destination is never written.
         for (int y = 0; y < h; ++y)
-            for (std::ptrdiff_t k = 4 * w; k < pitch; ++k) ASSERT_EQ(out_fast[y * pitch + k], 0x55) << where;
+            for (std::ptrdiff_t k = 4 * w; k < pitch; ++k)
+                ASSERT_EQ(out_fast[y * pitch + k], 0x55) << where;
     }
 }
 
@@ -82,7 +89,8 @@ TEST(KeenorFrames, FastKernelsGiveThePlainBytesOverRuns) {
     const int sizes[][2] = {{37, 23}, {33, 17}, {64, 48}, {121, 9}};
     std::uint32_t seed = 1;
     for (const Variant& v : variants())
-        for (const auto& size : sizes) expect_fast_matches_plain(v, size[0], size[1], 4, seed++);
+        for (const auto& size : sizes)
+            expect_fast_matches_plain(v, size[0], size[1], 4, seed++);
 }
 
 // Every frame size from 1x1 to 9x9 (grids of one or two nodes, margins wider than the frame)
@@ -92,8 +100,10 @@ TEST(KeenorFrames, TinyFramesStayInsideTheirBuffers) {
     std::uint32_t seed = 500;
     for (const Variant& v : variants()) {
         for (int w = 1; w <= 9; ++w)
-            for (int h = 1; h <= 9; ++h) expect_fast_matches_plain(v, w, h, 3, seed++);
-        for (const auto& size : {std::pair{13, 5}, std::pair{17, 9}, std::pair{25, 2}, std::pair{2, 25}})
+            for (int h = 1; h <= 9; ++h)
+                expect_fast_matches_plain(v, w, h, 3, seed++);
+        for (const auto& size :
+             {std::pair{13, 5}, std::pair{17, 9}, std::pair{25, 2}, std::pair{2, 25}})
             expect_fast_matches_plain(v, size.first, size.second, 3, seed++);
     }
 }
@@ -114,8 +124,8 @@ TEST(KeenorFrames, LumaMarginsCarryOverWhenTheBaseStageIsSkipped) {
     map_view.tune_areas = true;
     auto second = testing_support::random_bytes(9 * 7 * 4, 4);
     keenor::run_frame(map_view, g, p.b, second.data(), 36, out.data(), 36);
-    EXPECT_NE(p.b.luma[g.at(2, 3)], margin);       // the new frame is in the plane,
-    EXPECT_EQ(p.b.luma[g.at(-1, 3)], margin);      // its margins are the old frame's
+    EXPECT_NE(p.b.luma[g.at(2, 3)], margin);  // the new frame is in the plane,
+    EXPECT_EQ(p.b.luma[g.at(-1, 3)], margin); // its margins are the old frame's
 }
 
 } // namespace

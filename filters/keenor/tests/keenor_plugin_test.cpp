@@ -16,7 +16,9 @@ using fh::PluginModule;
 
 class KeenorPlugin : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { module_ = new PluginModule(testing_support::plugin_path("Keenor.vdf")); }
+    static void SetUpTestSuite() {
+        module_ = new PluginModule(testing_support::plugin_path("Keenor.vdf"));
+    }
     static void TearDownTestSuite() {
         delete module_;
         module_ = nullptr;
@@ -25,18 +27,6 @@ class KeenorPlugin : public ::testing::Test {
 };
 PluginModule* KeenorPlugin::module_ = nullptr;
 
-// Any set of values in the preset form (the table's or a variation of one).
-void set_preset(KeenorRecord* r, const keenor::Preset& p) {
-    r->correction = p.correction;
-    r->offset = p.offset;
-    r->step = p.step;
-    r->radius = p.radius;
-    r->more_sharpen = p.more_sharpen;
-    r->tune_areas = p.tune_areas;
-    r->independent_usage = p.independent_usage;
-    r->strength = p.strength;
-    r->pixel_threshold = p.pixel_threshold;
-}
 
 // Frames as the host hands them over, BGRA top row first.
 std::vector<std::uint8_t> flat(int w, int h, int red, int green, int blue) {
@@ -51,9 +41,9 @@ std::vector<std::uint8_t> flat(int w, int h, int red, int green, int blue) {
 }
 
 std::vector<double*> buffers(KeenorRecord* r) {
-    return {r->area_map,   r->d_gain_x, r->d_gain_y, r->smooth_gain, r->d_mean_x,
-            r->d_mean_y,   r->mean_field, r->gain_field, r->luma,    r->luma_copy,
-            r->sharp_luma, r->chroma_u, r->chroma_v, r->gain_plane,  r->mean_plane};
+    return {r->area_map,   r->d_gain_x,   r->d_gain_y,   r->smooth_gain, r->d_mean_x,
+            r->d_mean_y,   r->mean_field, r->gain_field, r->luma,        r->luma_copy,
+            r->sharp_luma, r->chroma_u,   r->chroma_v,   r->gain_plane,  r->mean_plane};
 }
 
 TEST_F(KeenorPlugin, RegistersItsDefinition) {
@@ -106,14 +96,16 @@ TEST_F(KeenorPlugin, WorkedExamplesThroughTheHost) {
     EXPECT_EQ(r->padded_h, 9);
     ASSERT_NE(r->square_middle, nullptr);
     EXPECT_EQ(r->square_middle, r->square_table + 300);
-    for (int d : {-300, -17, 0, 1, 300}) EXPECT_EQ(r->square_middle[d], d * d);
+    for (int d : {-300, -17, 0, 1, 300})
+        EXPECT_EQ(r->square_middle[d], d * d);
     struct Case {
         bool view_original;
         int red, green, blue, out_red, out_green, out_blue;
     };
     const Case cases[] = {
-        {true, 0, 255, 0, 0, 254, 0}, {true, 10, 20, 30, 10, 19, 30},  {true, 200, 200, 200, 200, 200, 200},
-        {false, 10, 20, 30, 10, 20, 30}, {false, 90, 90, 90, 90, 90, 90},
+        {true, 0, 255, 0, 0, 254, 0},         {true, 10, 20, 30, 10, 19, 30},
+        {true, 200, 200, 200, 200, 200, 200}, {false, 10, 20, 30, 10, 20, 30},
+        {false, 90, 90, 90, 90, 90, 90},
     };
     for (const Case& c : cases) {
         r->view_original = c.view_original;
@@ -121,25 +113,30 @@ TEST_F(KeenorPlugin, WorkedExamplesThroughTheHost) {
         instance.load_source(in.data());
         ASSERT_EQ(instance.run(), 0);
         auto expected = flat(720, 3, c.out_red, c.out_green, c.out_blue);
-        for (size_t p = 3; p < expected.size(); p += 4) expected[p] = 0; // the fourth byte is 0
-        EXPECT_EQ(instance.read_destination(), expected) << c.red << "," << c.green << "," << c.blue;
+        for (size_t p = 3; p < expected.size(); p += 4)
+            expected[p] = 0; // the fourth byte is 0
+        EXPECT_EQ(instance.read_destination(), expected)
+            << c.red << "," << c.green << "," << c.blue;
     }
     // Trailing margin columns hold frame columns 716..718 of luma.
     auto ramp = flat(720, 3, 0, 0, 0);
     for (int x = 0; x < 720; ++x)
-        for (int y = 0; y < 3; ++y) ramp[(static_cast<size_t>(y) * 720 + x) * 4 + 1] = static_cast<std::uint8_t>(x);
+        for (int y = 0; y < 3; ++y)
+            ramp[(static_cast<size_t>(y) * 720 + x) * 4 + 1] = static_cast<std::uint8_t>(x);
     r->view_original = 0;
     instance.load_source(ramp.data());
     ASSERT_EQ(instance.run(), 0);
     const double* row = r->luma + 2 * r->padded_w + 2; // frame row 0, column 0
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(row[720 + c], row[716 + c]) << c;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(row[720 + c], row[716 + c]) << c;
 }
 
 // Each preset (and the map view) over runs of frames, with padded rows, against the plain
 // arithmetic on buffers of its own.
 TEST_F(KeenorPlugin, EveryPresetGivesThePlainArithmeticsBytes) {
     std::vector<std::pair<keenor::Preset, bool>> runs;
-    for (const keenor::Preset& p : keenor::kPresets) runs.push_back({p, false});
+    for (const keenor::Preset& p : keenor::kPresets)
+        runs.push_back({p, false});
     keenor::Preset map_view = keenor::kPresets[5];
     map_view.tune_areas = 1;
     runs.push_back({map_view, false});
@@ -151,7 +148,7 @@ TEST_F(KeenorPlugin, EveryPresetGivesThePlainArithmeticsBytes) {
             const int w = size[0], h = size[1];
             FilterInstance instance(*module_);
             KeenorRecord* r = instance.record<KeenorRecord>();
-            set_preset(r, preset);
+            keenor_set_values(r, preset);
             r->view_original = view_original;
             ASSERT_EQ(instance.start(w, h, size[2]), 0);
             EXPECT_FALSE(instance.separate_buffers());
@@ -174,7 +171,8 @@ TEST_F(KeenorPlugin, EveryPresetGivesThePlainArithmeticsBytes) {
                     << preset.name << " " << w << "x" << h << " frame " << f;
             }
             instance.end();
-            for (double* b : buffers(r)) EXPECT_EQ(b, nullptr);
+            for (double* b : buffers(r))
+                EXPECT_EQ(b, nullptr);
             EXPECT_EQ(r->node_low, nullptr);
             EXPECT_EQ(r->square_middle, nullptr);
         }
@@ -186,10 +184,11 @@ TEST_F(KeenorPlugin, TinyFramesRunInsideTheirBuffers) {
         for (int w = 1; w <= 9; ++w) {
             for (int h = 1; h <= 9; ++h) {
                 FilterInstance instance(*module_);
-                set_preset(instance.record<KeenorRecord>(), keenor::kPresets[preset]);
+                keenor_set_values(instance.record<KeenorRecord>(), keenor::kPresets[preset]);
                 ASSERT_EQ(instance.start(w, h, 4), 0) << w << "x" << h;
                 for (std::uint32_t f = 0; f < 2; ++f) {
-                    auto in = testing_support::random_bytes(static_cast<size_t>(w) * h * 4, f + 7 * w + h);
+                    auto in = testing_support::random_bytes(static_cast<size_t>(w) * h * 4,
+                                                            f + 7 * w + h);
                     instance.load_source(in.data());
                     ASSERT_EQ(instance.run(), 0) << w << "x" << h;
                 }
@@ -206,7 +205,8 @@ TEST_F(KeenorPlugin, StartRefusesWhatItCannotRun) {
     testing_support::set_environment("TOOLKIT_ALLOC_LIMIT", nullptr);
     EXPECT_EQ(result, 1);
     EXPECT_FALSE(instance.started());
-    for (double* b : buffers(r)) EXPECT_EQ(b, nullptr);
+    for (double* b : buffers(r))
+        EXPECT_EQ(b, nullptr);
     EXPECT_EQ(r->node_low, nullptr);
     EXPECT_EQ(r->node_high, nullptr);
     EXPECT_EQ(r->node_mean, nullptr);
@@ -215,7 +215,8 @@ TEST_F(KeenorPlugin, StartRefusesWhatItCannotRun) {
     EXPECT_EQ(instance.start(16, 16), 1);
     r->step = 4;
     EXPECT_EQ(instance.start(200, 100), 0); // and a later run starts normally
-    for (double* b : buffers(r)) EXPECT_NE(b, nullptr);
+    for (double* b : buffers(r))
+        EXPECT_NE(b, nullptr);
 }
 
 } // namespace

@@ -46,15 +46,18 @@ Options parse(int argc, char** argv) {
             if (i + 1 >= argc) throw fh::HostError(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--preset") o.preset = to_int(value(), 0, keenor::kPresetCount - 1, "--preset");
-        else if (arg == "--frames") o.frames = to_int(value(), 1, 100000, "--frames");
+        if (arg == "--preset")
+            o.preset = to_int(value(), 0, keenor::kPresetCount - 1, "--preset");
+        else if (arg == "--frames")
+            o.frames = to_int(value(), 1, 100000, "--frames");
         else if (arg == "--size") {
             std::string size = value();
             size_t x = size.find('x');
             if (x == std::string::npos) throw fh::HostError("--size takes WIDTHxHEIGHT");
             o.w = to_int(size.substr(0, x), 1, 16384, "the width");
             o.h = to_int(size.substr(x + 1), 1, 16384, "the height");
-        } else files.push_back(arg);
+        } else
+            files.push_back(arg);
     }
     if (files.size() < 2) throw fh::HostError(kUsage);
     o.command = files[0];
@@ -81,21 +84,24 @@ int bench(const Options& o) {
     fh::FilterInstance instance(module);
     start(instance, o);
     std::vector<std::vector<std::uint8_t>> clip;
-    for (int i = 0; i < 8; ++i) clip.push_back(fh::generate_frame(o.w, o.h, i, 1));
+    for (int i = 0; i < 8; ++i)
+        clip.push_back(fh::generate_frame(o.w, o.h, i, 1));
     std::vector<double> times;
     for (int i = 0; i < o.frames + 2; ++i) {
         instance.load_source(clip[static_cast<size_t>(i % 8)].data());
         auto begin = std::chrono::steady_clock::now();
         if (instance.run() != 0) throw fh::HostError("the filter failed");
         auto finish = std::chrono::steady_clock::now();
-        if (i >= 2) times.push_back(std::chrono::duration<double, std::milli>(finish - begin).count());
+        if (i >= 2)
+            times.push_back(std::chrono::duration<double, std::milli>(finish - begin).count());
     }
     std::sort(times.begin(), times.end());
     const size_t n = times.size();
     const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
     std::printf("preset \"%s\" %dx%d, %d frames, runProc only\n", keenor::kPresets[o.preset].name,
                 o.w, o.h, o.frames);
-    std::printf("ms per frame: median %.3f, min %.3f, max %.3f\n", median, times.front(), times.back());
+    std::printf("ms per frame: median %.3f, min %.3f, max %.3f\n", median, times.front(),
+                times.back());
     std::printf("median_ms=%.4f fps=%.1f\n", median, 1000.0 / median);
     return 0;
 }

@@ -22,8 +22,10 @@ struct Planes {
         low.assign(g.node_count(), 0);
         high.assign(g.node_count(), 0);
         mean.assign(g.node_count(), 0);
-        for (auto& n : nodes) n.assign(g.node_count(), 0.0);
-        for (auto& p : planes) p.assign(g.plane_size(), 0.0);
+        for (auto& n : nodes)
+            n.assign(g.node_count(), 0.0);
+        for (auto& p : planes)
+            p.assign(g.plane_size(), 0.0);
         keenor::fill_square_table(squares.data());
         b.node_low = low.data();
         b.node_high = high.data();
