@@ -29,7 +29,8 @@ struct Corners {
 // The unique coefficients for the corners: C = M * G * M^T, with G the Hermite data (values
 // at 0 and 1, then derivatives at 0 and 1, along t in rows and along u in columns) and M the
 // change from the Hermite basis to powers.
-Patch make_patch(const Corners& k) {
+// Inlined: a patch and its corners stay in registers instead of passing through memory.
+[[gnu::always_inline]] inline Patch make_patch(const Corners& k) {
     const double data[4][4] = {
         {k.f[0], k.f[3], k.fu[0], k.fu[3]},
         {k.f[1], k.f[2], k.fu[1], k.fu[2]},
@@ -70,8 +71,8 @@ double at_t(const Cubic& c, double t) {
 }
 
 // Corners of cell (i, j) from node arrays; node lines beyond the grid repeat the last one.
-Corners corners(const Geometry& g, const double* value, const double* dx, const double* dy, int i,
-                int j) {
+[[gnu::always_inline]] inline Corners corners(const Geometry& g, const double* value,
+                                              const double* dx, const double* dy, int i, int j) {
     const int j1 = std::min(j + 1, g.nx - 1), i1 = std::min(i + 1, g.ny - 1);
     const std::ptrdiff_t n[4] = {
         static_cast<std::ptrdiff_t>(i) * g.nx + j, static_cast<std::ptrdiff_t>(i) * g.nx + j1,
