@@ -1,0 +1,76 @@
+// The grid, the square table and the order in which one frame runs through the steps.
+#include "keenor_algorithm.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace keenor {
+
+namespace {
+
+// Nodes along one side: the last node lies on or beyond the last pixel.
+std::int64_t node_count(int size, int step) {
+    std::int64_t span = size - 1;
+    return span % step == 0 ? span / step + 1 : span / step + 2;
+}
+
+} // namespace
+
+bool make_geometry(int w, int h, int step, int radius, Geometry& g) {
+    if (w < 1 || h < 1 || step < 1 || radius < 1) return false;
+    const std::int64_t nx = node_count(w, step), ny = node_count(h, step);
+    const std::int64_t pw = step * (nx - 1) + 2 * static_cast<std::int64_t>(radius) + 1;
+    const std::int64_t ph = step * (ny - 1) + 2 * static_cast<std::int64_t>(radius) + 1;
+    constexpr std::int64_t int_max = std::numeric_limits<std::int32_t>::max();
+    if (pw > int_max || ph > int_max) return false;
+    // Every plane must be addressable in bytes (this matters in 32-bit builds).
+    const std::uint64_t limit = std::numeric_limits<std::size_t>::max() / sizeof(double);
+    if (static_cast<std::uint64_t>(pw) > limit / static_cast<std::uint64_t>(ph)) return false;
+    g.w = w;
+    g.h = h;
+    g.step = step;
+    g.radius = radius;
+    g.nx = static_cast<int>(nx);
+    g.ny = static_cast<int>(ny);
+    g.padded_w = static_cast<int>(pw);
+    g.padded_h = static_cast<int>(ph);
+    return true;
+}
+
+void fill_square_table(std::int32_t* table) {
+    for (int d = -kSquareReach; d <= kSquareReach; ++d)
+        table[d + kSquareReach] = d * d;
+}
+
+void run_frame(const Settings& s, const Geometry& g, const Buffers& b, const std::uint8_t* src,
+               std::ptrdiff_t src_pitch, std::uint8_t* dst, std::ptrdiff_t dst_pitch,
+               Kernels kernels) {
+    const bool base_stage = !s.view_original && !(s.tune_areas && s.independent_usage);
+    // The base stage writes every frame pixel of sharp_luma again: the fast path leaves out
+    // the copy of luma it would overwrite.
+    convert_colours(g, src, src_pitch, b, kernels, kernels == Kernels::plain || !base_stage);
+    if (s.view_original) {
+        output_conversion(g, b, dst, dst_pitch, kernels);
+        return;
+    }
+    if (base_stage) {
+        extend_borders(g, b.luma);
+        node_statistics(g, b, kernels);
+        node_gains(g, b, s.correction, s.offset);
+        smooth_gains(g, b);
+        node_slopes(g, b);
+        interpolate_and_apply(g, b, s.offset, kernels);
+    }
+    if (s.more_sharpen || s.tune_areas)
+        measure_areas(g, b, s.independent_usage ? b.luma : b.sharp_luma, s.strength,
+                      s.pixel_threshold, kernels);
+    if (s.more_sharpen && !s.tune_areas) sharpen_pixels(g, b);
+    if (s.more_sharpen && s.tune_areas) {
+        show_area_map(g, b, dst, dst_pitch);
+        return;
+    }
+    output_conversion(g, b, dst, dst_pitch, kernels);
+}
+
+} // namespace keenor

@@ -1,0 +1,223 @@
+// Gain and mean from the nodes to every pixel (bicubic patches, coefficients once per cell),
+// and the stretch of luma away from its local mean.
+#include "keenor_algorithm.h"
+
+#include <algorithm>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace keenor {
+
+namespace {
+
+// p(t, u) = sum of c[b][a] * t^a * u^b over one grid cell, t along the row and u across rows,
+// both 0 at the cell's first node and 1 at the next node line. Rows hold one power of u, so
+// the four coefficients that meet one power of t at a fixed u lie side by side.
+struct Patch {
+    double c[4][4];
+};
+
+// Corner values and derivatives of one cell: index 0 = (t 0, u 0), 1 = (1, 0), 2 = (1, 1),
+// 3 = (0, 1). Cross derivatives are 0.
+struct Corners {
+    double f[4], ft[4], fu[4];
+};
+
+// The unique coefficients for the corners: C = M * G * M^T, with G the Hermite data (values
+// at 0 and 1, then derivatives at 0 and 1, along t in rows and along u in columns) and M the
+// change from the Hermite basis to powers.
+// Inlined: a patch and its corners stay in registers instead of passing through memory.
+[[gnu::always_inline]] inline Patch make_patch(const Corners& k) {
+    const double data[4][4] = {
+        {k.f[0], k.f[3], k.fu[0], k.fu[3]},
+        {k.f[1], k.f[2], k.fu[1], k.fu[2]},
+        {k.ft[0], k.ft[3], 0.0, 0.0},
+        {k.ft[1], k.ft[2], 0.0, 0.0},
+    };
+    double q[4][4];
+    for (int col = 0; col < 4; ++col) {
+        q[0][col] = data[0][col];
+        q[1][col] = data[2][col];
+        q[2][col] = -3.0 * data[0][col] + 3.0 * data[1][col] - 2.0 * data[2][col] - data[3][col];
+        q[3][col] = 2.0 * data[0][col] - 2.0 * data[1][col] + data[2][col] + data[3][col];
+    }
+    Patch p;
+    for (int a = 0; a < 4; ++a) {
+        p.c[0][a] = q[a][0];
+        p.c[1][a] = q[a][2];
+        p.c[2][a] = -3.0 * q[a][0] + 3.0 * q[a][1] - 2.0 * q[a][2] - q[a][3];
+        p.c[3][a] = 2.0 * q[a][0] - 2.0 * q[a][1] + q[a][2] + q[a][3];
+    }
+    return p;
+}
+
+// The patch at a fixed u: four coefficients of a cubic in t.
+struct Cubic {
+    double q[4];
+};
+
+Cubic at_u(const Patch& p, double u) {
+    Cubic c;
+    for (int a = 0; a < 4; ++a)
+        c.q[a] = ((p.c[3][a] * u + p.c[2][a]) * u + p.c[1][a]) * u + p.c[0][a];
+    return c;
+}
+
+double at_t(const Cubic& c, double t) {
+    return ((c.q[3] * t + c.q[2]) * t + c.q[1]) * t + c.q[0];
+}
+
+// Corners of cell (i, j) from node arrays; node lines beyond the grid repeat the last one.
+[[gnu::always_inline]] inline Corners corners(const Geometry& g, const double* value,
+                                              const double* dx, const double* dy, int i, int j) {
+    const int j1 = std::min(j + 1, g.nx - 1), i1 = std::min(i + 1, g.ny - 1);
+    const std::ptrdiff_t n[4] = {
+        static_cast<std::ptrdiff_t>(i) * g.nx + j, static_cast<std::ptrdiff_t>(i) * g.nx + j1,
+        static_cast<std::ptrdiff_t>(i1) * g.nx + j1, static_cast<std::ptrdiff_t>(i1) * g.nx + j};
+    Corners k;
+    for (int c = 0; c < 4; ++c) {
+        k.f[c] = value[n[c]];
+        k.ft[c] = dx[n[c]] * g.step;
+        k.fu[c] = dy[n[c]] * g.step;
+    }
+    return k;
+}
+
+// First and last frame line that cell `index` of `cells` fills. The last cell also takes the
+// frame line on its far node line when the step divides the frame size less one: that line
+// then gets the patch at t (or u) = 1, the curve between the nodes of that line.
+void cell_span(int index, int cells, int step, int size, int& first, int& last) {
+    first = index * step;
+    last = index == cells - 1 ? size - 1 : std::min(first + step - 1, size - 1);
+}
+
+void apply_row(const Buffers& b, std::ptrdiff_t from, int count, int offset) {
+    for (std::ptrdiff_t p = from; p < from + count; ++p) {
+        const double mean = b.mean_plane[p];
+        b.sharp_luma[p] = mean + offset + (b.luma[p] - mean) * b.gain_plane[p];
+    }
+}
+
+// Every pixel evaluates its two patches from scratch: the reference for the fast path.
+void interpolate_plain(const Geometry& g, const Buffers& b) {
+    const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
+    for (int i = 0; i < cells_y; ++i) {
+        for (int j = 0; j < cells_x; ++j) {
+            const Patch gain = make_patch(corners(g, b.smooth_gain, b.d_gain_x, b.d_gain_y, i, j));
+            const Patch mean = make_patch(corners(g, b.mean_field, b.d_mean_x, b.d_mean_y, i, j));
+            int y0, y1, x0, x1;
+            cell_span(i, cells_y, g.step, g.h, y0, y1);
+            cell_span(j, cells_x, g.step, g.w, x0, x1);
+            for (int y = y0; y <= y1; ++y) {
+                const double u = static_cast<double>(y - y0) / g.step;
+                for (int x = x0; x <= x1; ++x) {
+                    const double t = static_cast<double>(x - x0) / g.step;
+                    b.gain_plane[g.at(x, y)] = at_t(at_u(gain, u), t);
+                    b.mean_plane[g.at(x, y)] = at_t(at_u(mean, u), t);
+                }
+            }
+        }
+    }
+}
+
+#ifdef __SSE2__
+// Two lanes of exactly the scalar arithmetic above: SSE2 adds and multiplies round each lane
+// as the scalar instructions do, and nothing is contracted.
+void at_u(const Patch& p, __m128d u, Cubic& c) {
+    for (int half = 0; half < 2; ++half) {
+        const int a = 2 * half;
+        __m128d v = _mm_mul_pd(_mm_loadu_pd(&p.c[3][a]), u);
+        v = _mm_mul_pd(_mm_add_pd(v, _mm_loadu_pd(&p.c[2][a])), u);
+        v = _mm_mul_pd(_mm_add_pd(v, _mm_loadu_pd(&p.c[1][a])), u);
+        _mm_storeu_pd(&c.q[a], _mm_add_pd(v, _mm_loadu_pd(&p.c[0][a])));
+    }
+}
+#endif
+
+// The same values with each cubic in t formed once per cell row, the stretch of luma done
+// while the values are at hand, and two pixels at a time where the processor allows.
+void interpolate_fast(const Geometry& g, const Buffers& b, int offset) {
+    // Offsets within a cell as fractions of the step, 0 to 1 inclusive.
+    std::vector<double> steps(static_cast<std::size_t>(g.step) + 1);
+    for (int l = 0; l <= g.step; ++l)
+        steps[static_cast<std::size_t>(l)] = static_cast<double>(l) / g.step;
+    const double off = offset;
+    const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
+    for (int i = 0; i < cells_y; ++i) {
+        int y0, y1;
+        cell_span(i, cells_y, g.step, g.h, y0, y1);
+        for (int j = 0; j < cells_x; ++j) {
+            const Patch gain = make_patch(corners(g, b.smooth_gain, b.d_gain_x, b.d_gain_y, i, j));
+            const Patch mean = make_patch(corners(g, b.mean_field, b.d_mean_x, b.d_mean_y, i, j));
+            int x0, x1;
+            cell_span(j, cells_x, g.step, g.w, x0, x1);
+            const int n = x1 - x0 + 1;
+            for (int y = y0; y <= y1; ++y) {
+                const double u = steps[static_cast<std::size_t>(y - y0)];
+                const std::ptrdiff_t at = g.at(x0, y);
+                double* gain_out = b.gain_plane + at;
+                double* mean_out = b.mean_plane + at;
+                double* sharp_out = b.sharp_luma + at;
+                const double* luma = b.luma + at;
+                int l = 0;
+#ifdef __SSE2__
+                Cubic gr, mr;
+                at_u(gain, _mm_set1_pd(u), gr);
+                at_u(mean, _mm_set1_pd(u), mr);
+                for (; l + 1 < n; l += 2) {
+                    const __m128d t = _mm_loadu_pd(&steps[static_cast<std::size_t>(l)]);
+                    __m128d gv = _mm_mul_pd(_mm_set1_pd(gr.q[3]), t);
+                    __m128d mv = _mm_mul_pd(_mm_set1_pd(mr.q[3]), t);
+                    gv = _mm_mul_pd(_mm_add_pd(gv, _mm_set1_pd(gr.q[2])), t);
+                    mv = _mm_mul_pd(_mm_add_pd(mv, _mm_set1_pd(mr.q[2])), t);
+                    gv = _mm_mul_pd(_mm_add_pd(gv, _mm_set1_pd(gr.q[1])), t);
+                    mv = _mm_mul_pd(_mm_add_pd(mv, _mm_set1_pd(mr.q[1])), t);
+                    gv = _mm_add_pd(gv, _mm_set1_pd(gr.q[0]));
+                    mv = _mm_add_pd(mv, _mm_set1_pd(mr.q[0]));
+                    _mm_storeu_pd(gain_out + l, gv);
+                    _mm_storeu_pd(mean_out + l, mv);
+                    const __m128d stretch = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(luma + l), mv), gv);
+                    _mm_storeu_pd(sharp_out + l,
+                                  _mm_add_pd(_mm_add_pd(mv, _mm_set1_pd(off)), stretch));
+                }
+#else
+                const Cubic gr = at_u(gain, u), mr = at_u(mean, u);
+#endif
+                for (; l < n; ++l) {
+                    const double t = steps[static_cast<std::size_t>(l)];
+                    const double gv = at_t(gr, t), mv = at_t(mr, t);
+                    gain_out[l] = gv;
+                    mean_out[l] = mv;
+                    sharp_out[l] = mv + off + (luma[l] - mv) * gv;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kernels kernels) {
+    if (g.step == 1) {
+        // Every pixel is a node.
+        for (int y = 0; y < g.h; ++y) {
+            const std::ptrdiff_t node = static_cast<std::ptrdiff_t>(y) * g.nx;
+            std::copy(b.smooth_gain + node, b.smooth_gain + node + g.w, b.gain_plane + g.at(0, y));
+            std::copy(b.mean_field + node, b.mean_field + node + g.w, b.mean_plane + g.at(0, y));
+            apply_row(b, g.at(0, y), g.w, offset);
+        }
+        return;
+    }
+    if (kernels == Kernels::fast) {
+        interpolate_fast(g, b, offset);
+        return;
+    }
+    interpolate_plain(g, b);
+    for (int y = 0; y < g.h; ++y)
+        apply_row(b, g.at(0, y), g.w, offset);
+}
+
+} // namespace keenor

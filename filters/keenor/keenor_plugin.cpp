@@ -1,0 +1,171 @@
+// The smart sharpening plug-in: its definition, presets and callbacks.
+#include "allocate.h"
+#include "keenor_algorithm.h"
+#include "keenor_record.h"
+#include "plugin_util.h"
+#include "vdf.h"
+#include "vdf_module.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+KeenorRecord* record_of(const FilterActivation* fa) {
+    return vdf::instance<KeenorRecord>(fa);
+}
+
+// Every owned buffer of the record with its number of items for the geometry `g`, so that
+// buffers are taken and freed in one place.
+template <class Visit> void each_buffer(KeenorRecord* r, const keenor::Geometry& g, Visit visit) {
+    const std::size_t nodes = g.node_count(), plane = g.plane_size();
+    for (std::uint8_t** p : {&r->node_low, &r->node_high, &r->node_mean})
+        visit(*p, nodes);
+    for (double** p : {&r->d_gain_x, &r->d_gain_y, &r->smooth_gain, &r->d_mean_x, &r->d_mean_y,
+                       &r->mean_field, &r->gain_field})
+        visit(*p, nodes);
+    for (double** p : {&r->area_map, &r->luma, &r->luma_copy, &r->sharp_luma, &r->chroma_u,
+                       &r->chroma_v, &r->gain_plane, &r->mean_plane})
+        visit(*p, plane);
+}
+
+void release_buffers(KeenorRecord* r) {
+    each_buffer(r, keenor::Geometry{}, [](auto*& p, std::size_t) {
+        std::free(p);
+        p = nullptr;
+    });
+    r->square_middle = nullptr;
+}
+
+keenor::Buffers buffers_of(const KeenorRecord* r) {
+    keenor::Buffers b;
+    b.node_low = r->node_low;
+    b.node_high = r->node_high;
+    b.node_mean = r->node_mean;
+    b.squares = r->square_middle;
+    b.area_map = r->area_map;
+    b.d_gain_x = r->d_gain_x;
+    b.d_gain_y = r->d_gain_y;
+    b.smooth_gain = r->smooth_gain;
+    b.d_mean_x = r->d_mean_x;
+    b.d_mean_y = r->d_mean_y;
+    b.mean_field = r->mean_field;
+    b.gain_field = r->gain_field;
+    b.luma = r->luma;
+    b.luma_copy = r->luma_copy;
+    b.sharp_luma = r->sharp_luma;
+    b.chroma_u = r->chroma_u;
+    b.chroma_v = r->chroma_v;
+    b.gain_plane = r->gain_plane;
+    b.mean_plane = r->mean_plane;
+    return b;
+}
+
+keenor::Settings settings_of(const KeenorRecord* r) {
+    keenor::Settings s;
+    s.view_original = r->view_original != 0;
+    s.correction = r->correction;
+    s.offset = r->offset;
+    s.step = r->step;
+    s.radius = r->radius;
+    s.more_sharpen = r->more_sharpen != 0;
+    s.tune_areas = r->tune_areas != 0;
+    s.independent_usage = r->independent_usage != 0;
+    s.strength = r->strength;
+    s.pixel_threshold = r->pixel_threshold;
+    return s;
+}
+
+int VDF_CDECL keenor_init(FilterActivation* fa, const FilterFunctions*) {
+    KeenorRecord* r = record_of(fa);
+    r->preset = 0;
+    keenor_apply_preset(r, 0);
+    r->view_original = 0;
+    r->controls_locked = 1;
+    return 0;
+}
+
+// Returns 1, holding no buffer, when the frame's grid cannot be laid out (a step or radius
+// below 1, or planes beyond the address range) or a buffer cannot be had.
+int VDF_CDECL keenor_start(FilterActivation* fa, const FilterFunctions*) {
+    KeenorRecord* r = record_of(fa);
+    release_buffers(r);
+    keenor::Geometry g;
+    if (!keenor::make_geometry(fa->src->w, fa->src->h, r->step, r->radius, g)) return 1;
+    r->nx = g.nx;
+    r->ny = g.ny;
+    r->padded_w = g.padded_w;
+    r->padded_h = g.padded_h;
+    bool complete = true;
+    each_buffer(r, g, [&](auto*& p, std::size_t count) {
+        const std::size_t bytes = count * sizeof(*p);
+        p = static_cast<std::remove_reference_t<decltype(p)>>(vdf::allocate(bytes));
+        if (p)
+            std::memset(p, 0, bytes);
+        else
+            complete = false;
+    });
+    if (!complete) {
+        release_buffers(r);
+        return 1;
+    }
+    keenor::fill_square_table(r->square_table);
+    r->square_middle = r->square_table + keenor::kSquareReach;
+    return 0;
+}
+
+// A frame of another size than the run started with, or a run that never started, cannot be
+// filtered: the frame is left as it is and the failure reported.
+int VDF_CDECL keenor_run(const FilterActivation* fa, const FilterFunctions*) {
+    KeenorRecord* r = record_of(fa);
+    keenor::Geometry g;
+    if (!r->luma || !keenor::make_geometry(fa->src->w, fa->src->h, r->step, r->radius, g) ||
+        g.nx != r->nx || g.ny != r->ny || g.padded_w != r->padded_w || g.padded_h != r->padded_h ||
+        fa->dst->w != g.w || fa->dst->h != g.h)
+        return 1;
+    keenor::run_frame(settings_of(r), g, buffers_of(r),
+                      reinterpret_cast<const std::uint8_t*>(fa->src->data), fa->src->pitch,
+                      reinterpret_cast<std::uint8_t*>(fa->dst->data), fa->dst->pitch);
+    return 0;
+}
+
+int VDF_CDECL keenor_end(FilterActivation* fa, const FilterFunctions*) {
+    release_buffers(record_of(fa));
+    return 0;
+}
+
+#ifdef _WIN32
+int VDF_CDECL keenor_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
+    KeenorRecord* r = record_of(fa);
+    unsigned char saved[kKeenorSettingsSize];
+    std::memcpy(saved, r, kKeenorSettingsSize);
+    r->preview = fa->ifp;
+    if (keenor_config_dialog(fa, parent) != 0) {
+        std::memcpy(r, saved, kKeenorSettingsSize);
+        return 1;
+    }
+    return 0;
+}
+#else
+// Linux builds have no dialogs: an instance keeps the first preset there.
+constexpr FilterConfigProc keenor_config = nullptr;
+#endif
+
+// clang-format off
+FilterDefinition keenor_definition = {
+    nullptr, nullptr, nullptr,
+    "Tovra Smart Sharpen ver 1.1 Export",
+    "Tovra Smart Sharpen",
+    "Tovra",
+    nullptr,
+    sizeof(KeenorRecord),
+    keenor_init, nullptr, keenor_run, nullptr, keenor_config, nullptr, keenor_start, keenor_end,
+    nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr,
+};
+// clang-format on
+
+} // namespace
+
+VDF_DEFINE_MODULE(keenor_definition, kFilterDefinitionLongSize, 8, 4)

@@ -1,0 +1,131 @@
+// Whole frames through the arithmetic: the fast kernels against the plain ones over runs of
+// frames (buffers carry over), for every preset and stage combination, frame sizes from 1x1.
+#include "keenor_algorithm.h"
+#include "keenor_presets.h"
+#include "keenor_test_planes.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using keenor::Settings;
+using keenor_test::Planes;
+
+struct Variant {
+    std::string name;
+    Settings settings;
+};
+
+std::vector<Variant> variants() {
+    std::vector<Variant> v;
+    for (const keenor::Preset& p : keenor::kPresets)
+        v.push_back({p.name, keenor_test::settings_of(p)});
+    auto with = [&](int preset, const std::string& name, auto change) {
+        Settings s = keenor_test::settings_of(keenor::kPresets[preset]);
+        change(s);
+        v.push_back({name, s});
+    };
+    with(0, "map view of luma (base stage skipped)",
+         [](Settings& s) { s.more_sharpen = s.tune_areas = true; });
+    with(5, "map view of sharpened luma", [](Settings& s) { s.tune_areas = true; });
+    with(3, "map measured, no sharpening",
+         [](Settings& s) { s.more_sharpen = false, s.tune_areas = true; });
+    with(0, "view original", [](Settings& s) { s.view_original = true; });
+    with(4, "offset +120", [](Settings& s) { s.offset = 120; });
+    with(5, "offset -200", [](Settings& s) { s.offset = -200; });
+    with(5, "step 1", [](Settings& s) { s.step = 1; });
+    with(1, "step 8 radius 4", [](Settings& s) { s.step = 8, s.radius = 4; });
+    with(5, "radius 1", [](Settings& s) { s.radius = 1; });
+    with(1, "radius 3, strength 5", [](Settings& s) { s.radius = 3, s.strength = 5; });
+    return v;
+}
+
+bool same_bytes(const void* a, const void* b, size_t bytes) {
+    return std::memcmp(a, b, bytes) == 0;
+}
+
+// Runs `frames` random frames of w x h (rows padded by 12 bytes) through both kernels and
+// requires the same output and the same contents of every buffer after each frame.
+void expect_fast_matches_plain(const Variant& v, int w, int h, int frames, std::uint32_t seed) {
+    keenor::Geometry g;
+    ASSERT_TRUE(keenor::make_geometry(w, h, v.settings.step, v.settings.radius, g));
+    Planes plain(g), fast(g);
+    const std::ptrdiff_t pitch = 4 * w + 12;
+    for (int f = 0; f < frames; ++f) {
+        auto src = testing_support::random_bytes(static_cast<size_t>(pitch) * h, seed + 97 * f);
+        std::vector<std::uint8_t> out_plain(src.size(), 0x55), out_fast(src.size(), 0x55);
+        keenor::run_frame(v.settings, g, plain.b, src.data(), pitch, out_plain.data(), pitch,
+                          keenor::Kernels::plain);
+        keenor::run_frame(v.settings, g, fast.b, src.data(), pitch, out_fast.data(), pitch,
+                          keenor::Kernels::fast);
+        std::ostringstream text;
+        text << v.name << " " << w << "x" << h << " frame " << f;
+        const std::string where = text.str();
+        ASSERT_EQ(out_plain, out_fast) << where;
+        for (int k = 0; k < 8; ++k)
+            ASSERT_TRUE(
+                same_bytes(plain.planes[k].data(), fast.planes[k].data(), g.plane_size() * 8))
+                << where << " plane " << k;
+        for (int k = 0; k < 7; ++k)
+            ASSERT_TRUE(same_bytes(plain.nodes[k].data(), fast.nodes[k].data(), g.node_count() * 8))
+                << where << " node array " << k;
+        ASSERT_EQ(plain.low, fast.low) << where;
+        ASSERT_EQ(plain.high, fast.high) << where;
+        ASSERT_EQ(plain.mean, fast.mean) << where;
+        // Row padding of the destination is never written.
+        for (int y = 0; y < h; ++y)
+            for (std::ptrdiff_t k = 4 * w; k < pitch; ++k)
+                ASSERT_EQ(out_fast[y * pitch + k], 0x55) << where;
+    }
+}
+
+TEST(KeenorFrames, FastKernelsGiveThePlainBytesOverRuns) {
+    // 33 and 17 are sizes where both steps 4 and 8 divide the size less one.
+    const int sizes[][2] = {{37, 23}, {33, 17}, {64, 48}, {121, 9}};
+    std::uint32_t seed = 1;
+    for (const Variant& v : variants())
+        for (const auto& size : sizes)
+            expect_fast_matches_plain(v, size[0], size[1], 4, seed++);
+}
+
+// Every frame size from 1x1 to 9x9 (grids of one or two nodes, margins wider than the frame)
+// and sizes where the step divides the size less one, for every variant: nothing outside the
+// buffers is touched (the sanitizer build runs this) and both kernels agree.
+TEST(KeenorFrames, TinyFramesStayInsideTheirBuffers) {
+    std::uint32_t seed = 500;
+    for (const Variant& v : variants()) {
+        for (int w = 1; w <= 9; ++w)
+            for (int h = 1; h <= 9; ++h)
+                expect_fast_matches_plain(v, w, h, 3, seed++);
+        for (const auto& size :
+             {std::pair{13, 5}, std::pair{17, 9}, std::pair{25, 2}, std::pair{2, 25}})
+            expect_fast_matches_plain(v, size.first, size.second, 3, seed++);
+    }
+}
+
+// With the base stage skipped, the luma margins keep what the last border extension wrote.
+TEST(KeenorFrames, LumaMarginsCarryOverWhenTheBaseStageIsSkipped) {
+    keenor::Geometry g;
+    ASSERT_TRUE(keenor::make_geometry(9, 7, 4, 2, g));
+    Planes p(g);
+    Settings s = keenor_test::settings_of(keenor::kPresets[1]);
+    auto first = testing_support::random_bytes(9 * 7 * 4, 3);
+    std::vector<std::uint8_t> out(first.size());
+    keenor::run_frame(s, g, p.b, first.data(), 36, out.data(), 36);
+    const double margin = p.b.luma[g.at(-1, 3)];
+    EXPECT_EQ(margin, p.b.luma[g.at(2, 3)]); // margin column 1 holds frame column 2
+
+    Settings map_view = s;
+    map_view.tune_areas = true;
+    auto second = testing_support::random_bytes(9 * 7 * 4, 4);
+    keenor::run_frame(map_view, g, p.b, second.data(), 36, out.data(), 36);
+    EXPECT_NE(p.b.luma[g.at(2, 3)], margin);  // the new frame is in the plane,
+    EXPECT_EQ(p.b.luma[g.at(-1, 3)], margin); // its margins are the old frame's
+}
+
+} // namespace
