@@ -32,7 +32,7 @@ bool Panel::handle_message(UINT message, WPARAM wparam, LPARAM, LRESULT& result)
 
 Form::Form(const std::wstring& caption, int x, int y, int client_width, int client_height,
            FormStyle style, Form* owner)
-    : Panel(nullptr), owner_(owner) {
+    : Panel(nullptr), owner_(owner), client_size_{client_width, client_height} {
     DWORD window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     if (style.minimize_box) window_style |= WS_MINIMIZEBOX;
     if (style.maximize_box) window_style |= WS_MAXIMIZEBOX;
@@ -49,9 +49,7 @@ Form::~Form() {
 
 void Form::set_menu_bar_space() {
     // The menu bar takes room from the client area; grow the window to keep the client size.
-    RECT client{};
-    GetClientRect(handle(), &client);
-    RECT rect = client;
+    RECT rect{0, 0, client_size_.cx, client_size_.cy};
     AdjustWindowRectEx(&rect, GetWindowLongW(handle(), GWL_STYLE), TRUE,
                        GetWindowLongW(handle(), GWL_EXSTYLE));
     fixed_size_ = {rect.right - rect.left, rect.bottom - rect.top};

@@ -57,6 +57,7 @@ class Form : public Panel {
     Control* default_button_ = nullptr;
     bool modal_ = false;
     bool closed_ = false;
+    SIZE client_size_;
     SIZE fixed_size_{};
 };
 
