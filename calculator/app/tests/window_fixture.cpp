@@ -1,11 +1,13 @@
 #include "window_fixture.h"
 
 #include <shellapi.h>
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace ratewise_test {
 
@@ -119,6 +121,78 @@ std::wstring MainWindowTest::make_file(const std::wstring& name, size_t bytes) {
     std::string block(bytes, 'a');
     file.write(block.data(), static_cast<std::streamsize>(block.size()));
     return path;
+}
+
+namespace {
+
+struct OwnedSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK find_owned(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<OwnedSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+    if (GetWindow(window, GW_OWNER) != search->owner) return TRUE;
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (std::wstring(name) == TOOLTIPS_CLASSW) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+BOOL CALLBACK collect_text(HWND window, LPARAM param) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    reinterpret_cast<std::vector<std::wstring>*>(param)->push_back(text);
+    return TRUE;
+}
+
+} // namespace
+
+HWND wait_for_owned_window(HWND owner, int timeout_ms) {
+    for (int waited = 0; waited < timeout_ms; waited += 20) {
+        OwnedSearch search{owner, nullptr};
+        EnumWindows(find_owned, reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            Sleep(150); // let it finish painting
+            return search.found;
+        }
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+bool drive_owned_window(HWND owner, const std::function<void()>& open,
+                        const std::function<void(HWND)>& drive) {
+    bool seen = false;
+    std::thread driver([&] {
+        HWND window = wait_for_owned_window(owner);
+        if (!window) return;
+        seen = true;
+        drive(window);
+        if (IsWindow(window) && IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
+    });
+    open();
+    driver.join();
+    return seen;
+}
+
+void confirm_file_dialog(HWND dialog, const std::wstring& path) {
+    // The file name box of the system dialog: an edit, or a combo box with one.
+    constexpr int kFileNameEdit = 0x480, kFileNameCombo = 0x47c;
+    if (!SetDlgItemTextW(dialog, kFileNameEdit, path.c_str()))
+        SetDlgItemTextW(dialog, kFileNameCombo, path.c_str());
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+std::vector<std::wstring> child_texts(HWND window) {
+    std::vector<std::wstring> texts;
+    EnumChildWindows(window, collect_text, reinterpret_cast<LPARAM>(&texts));
+    return texts;
 }
 
 std::wstring texts_of(const std::vector<winui::Control*>& controls, const wchar_t* separator) {

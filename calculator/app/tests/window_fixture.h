@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,18 @@ class MainWindowTest : public ::testing::Test {
   private:
     std::wstring folder_;
 };
+
+// Runs `open` (which shows a modal window and returns when it closes) while another thread
+// waits for a visible window of this process owned by `owner` and calls `drive` with it; a window
+// still open afterwards is closed. Returns whether the window appeared.
+bool drive_owned_window(HWND owner, const std::function<void()>& open,
+                        const std::function<void(HWND)>& drive);
+// Waits (on a driving thread) for a visible window owned by `owner`; null after `timeout_ms`.
+HWND wait_for_owned_window(HWND owner, int timeout_ms = 20000);
+// Answers a system file dialog: types `path` as the file name and confirms.
+void confirm_file_dialog(HWND dialog, const std::wstring& path);
+// The texts of a window's direct and nested children, in creation order.
+std::vector<std::wstring> child_texts(HWND window);
 
 // Texts as they show, for readable expectations.
 std::wstring texts_of(const std::vector<winui::Control*>& controls, const wchar_t* separator);
