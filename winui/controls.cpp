@@ -241,7 +241,18 @@ GroupBox::GroupBox(Control& parent, const std::wstring& caption, int x, int y, i
            WS_EX_CONTROLPARENT, x, y, width, height);
 }
 
-bool GroupBox::handle_message(UINT message, WPARAM, LPARAM, LRESULT& result) {
+bool GroupBox::handle_message(UINT message, WPARAM wparam, LPARAM, LRESULT& result) {
+    if (message == WM_ERASEBKGND) {
+        // A plain group box leaves its inside to the parent; this one covers the parent's
+        // area, so it paints the inside itself.
+        RECT rect{};
+        GetClientRect(handle(), &rect);
+        int back = background();
+        FillRect(reinterpret_cast<HDC>(wparam), &rect,
+                 GetSysColorBrush(back >= 0 ? back : COLOR_BTNFACE));
+        result = TRUE;
+        return true;
+    }
     if (message == WM_NCHITTEST) {
         // A plain group box is transparent to the mouse; this one holds controls.
         result = HTCLIENT;

@@ -38,8 +38,8 @@ AboutWindow::AboutWindow(winui::Form& owner)
     tooltips->set_background(COLOR_GRADIENTINACTIVECAPTION);
 
     Text(*this, L"Программирование:", 10, 8, 14, true);
-    Text(*this, L"Команда разработчиков Nadrel", 9, 30, 14);
-    Text(*this, L"и её друзья-тестировщики", 9, 46, 14);
+    Text(*this, L"Команда Nadrel", 9, 30, 14);
+    Text(*this, L"и её тестировщики", 9, 46, 14);
     Text(*this, L"Служба поддержки:", 8, 68, 10, true);
     SupportLink = &Link(*this, kSupportAddress, 148, 68, 14);
     SupportLink->target = SupportMailTarget();

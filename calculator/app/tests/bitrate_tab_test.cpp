@@ -189,6 +189,29 @@ TEST_F(BitrateTab, SpinArrowsStepTheBoxValue) {
     EXPECT_EQ(w().MinutesBox->text(), L"46");
 }
 
+TEST_F(BitrateTab, TabKeysFollowTheCreationOrder) {
+    auto key = [&](bool shift) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+        pump();
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+    };
+    w().SizePresetBox->focus();
+    key(false); // the hidden custom-size controls are skipped
+    EXPECT_EQ(GetFocus(), w().HoursBox->handle());
+    key(false);
+    EXPECT_EQ(GetFocus(), w().MinutesBox->handle());
+    key(false);
+    EXPECT_EQ(GetFocus(), w().SecondsBox->handle());
+    key(true);
+    key(true);
+    EXPECT_EQ(GetFocus(), w().HoursBox->handle());
+}
+
 TEST_F(BitrateTab, CustomModeSwitchesBothWays) {
     choose(*w().SizePresetBox, 4);
     EXPECT_FALSE(w().SizePresetBox->visible());
