@@ -13,8 +13,8 @@ namespace winui {
 
 Panel::Panel(Control& parent, int x, int y, int width, int height, DWORD extra_style)
     : Control(&parent) {
-    create(kPanelClass, L"", WS_VISIBLE | WS_CLIPCHILDREN | extra_style, WS_EX_CONTROLPARENT, x,
-           y, width, height);
+    create(kPanelClass, L"", WS_VISIBLE | WS_CLIPCHILDREN | extra_style, WS_EX_CONTROLPARENT, x, y,
+           width, height);
 }
 
 bool Panel::handle_message(UINT message, WPARAM wparam, LPARAM, LRESULT& result) {
@@ -38,8 +38,8 @@ Form::Form(const std::wstring& caption, int x, int y, int client_width, int clie
     if (style.maximize_box) window_style |= WS_MAXIMIZEBOX;
     RECT rect{0, 0, client_width, client_height};
     AdjustWindowRectEx(&rect, window_style, FALSE, WS_EX_CONTROLPARENT);
-    create(kPanelClass, caption, window_style, WS_EX_CONTROLPARENT, x, y,
-           rect.right - rect.left, rect.bottom - rect.top, owner ? owner->handle() : nullptr);
+    create(kPanelClass, caption, window_style, WS_EX_CONTROLPARENT, x, y, rect.right - rect.left,
+           rect.bottom - rect.top, owner ? owner->handle() : nullptr);
     fixed_size_ = {rect.right - rect.left, rect.bottom - rect.top};
 }
 
@@ -181,8 +181,7 @@ Panel& TabControl::add_page(const std::wstring& title) {
     RECT area{};
     GetClientRect(handle(), &area);
     SendMessageW(handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
-    Panel& page = add<Panel>(area.left, area.top, area.right - area.left,
-                             area.bottom - area.top);
+    Panel& page = add<Panel>(area.left, area.top, area.right - area.left, area.bottom - area.top);
     page.set_visible(index == selected());
     pages_.push_back(&page);
     return page;
@@ -272,15 +271,30 @@ bool ScrollPanel::handle_message(UINT message, WPARAM wparam, LPARAM lparam, LRE
     int last = std::max(info.nMax - page + 1, 0);
     int position = info.nPos;
     switch (LOWORD(wparam)) {
-    case SB_LINEUP: position -= line_step_; break;
-    case SB_LINEDOWN: position += line_step_; break;
-    case SB_PAGEUP: position -= page; break;
-    case SB_PAGEDOWN: position += page; break;
+    case SB_LINEUP:
+        position -= line_step_;
+        break;
+    case SB_LINEDOWN:
+        position += line_step_;
+        break;
+    case SB_PAGEUP:
+        position -= page;
+        break;
+    case SB_PAGEDOWN:
+        position += page;
+        break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: position = info.nTrackPos; break;
-    case SB_TOP: position = 0; break;
-    case SB_BOTTOM: position = last; break;
-    default: break;
+    case SB_THUMBPOSITION:
+        position = info.nTrackPos;
+        break;
+    case SB_TOP:
+        position = 0;
+        break;
+    case SB_BOTTOM:
+        position = last;
+        break;
+    default:
+        break;
     }
     position = std::clamp(position, 0, last);
     if (position != info.nPos) {

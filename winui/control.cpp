@@ -167,7 +167,9 @@ bool Control::dispatch(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& resu
     return handle_message(message, wparam, lparam, result);
 }
 
-bool Control::handle_message(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+bool Control::handle_message(UINT, WPARAM, LPARAM, LRESULT&) {
+    return false;
+}
 
 HBRUSH Control::paint_colours(HDC dc) {
     if (text_colour_ >= 0) SetTextColor(dc, GetSysColor(text_colour_));
@@ -195,7 +197,9 @@ RECT Control::bounds() const {
     return rect;
 }
 
-void Control::set_text(const std::wstring& text) { SetWindowTextW(handle_, text.c_str()); }
+void Control::set_text(const std::wstring& text) {
+    SetWindowTextW(handle_, text.c_str());
+}
 
 std::wstring Control::text() const {
     int length = GetWindowTextLengthW(handle_);
@@ -205,8 +209,12 @@ std::wstring Control::text() const {
     return text;
 }
 
-void Control::set_enabled(bool enabled) { EnableWindow(handle_, enabled); }
-bool Control::enabled() const { return IsWindowEnabled(handle_) != FALSE; }
+void Control::set_enabled(bool enabled) {
+    EnableWindow(handle_, enabled);
+}
+bool Control::enabled() const {
+    return IsWindowEnabled(handle_) != FALSE;
+}
 
 void Control::set_visible(bool visible) {
     ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
@@ -222,7 +230,9 @@ void Control::send_to_back() {
     SetWindowPos(handle_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void Control::focus() { SetFocus(handle_); }
+void Control::focus() {
+    SetFocus(handle_);
+}
 
 bool Control::focused() const {
     HWND focus = GetFocus();
@@ -251,10 +261,10 @@ void Control::set_underline(bool underline) {
 }
 
 void Control::apply_font() {
-    HFONT font = CreateFontW(font_.height, 0, 0, 0, font_.bold ? FW_BOLD : FW_NORMAL, FALSE,
-                             font_.underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             font_.face.c_str());
+    HFONT font =
+        CreateFontW(font_.height, 0, 0, 0, font_.bold ? FW_BOLD : FW_NORMAL, FALSE, font_.underline,
+                    FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font_.face.c_str());
     if (!font) return;
     if (handle_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (font_handle_) DeleteObject(font_handle_);
@@ -271,6 +281,8 @@ void Control::set_background(int system_colour) {
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
-void Control::accept_dropped_files() { DragAcceptFiles(handle_, TRUE); }
+void Control::accept_dropped_files() {
+    DragAcceptFiles(handle_, TRUE);
+}
 
 } // namespace winui

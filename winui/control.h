@@ -80,8 +80,8 @@ class Control {
   protected:
     explicit Control(Control* parent);
     // Makes the native window (a child of the parent's window, or top-level without a parent).
-    void create(const wchar_t* window_class, const std::wstring& text, DWORD style,
-                DWORD ex_style, int x, int y, int width, int height, HWND owner = nullptr);
+    void create(const wchar_t* window_class, const std::wstring& text, DWORD style, DWORD ex_style,
+                int x, int y, int width, int height, HWND owner = nullptr);
     void apply_font();
     static void fire(const std::function<void()>& event) {
         if (event) event();
@@ -98,8 +98,8 @@ class Control {
     virtual void font_changed() {}
 
   private:
-    static LRESULT CALLBACK subclass_proc(HWND window, UINT message, WPARAM wparam,
-                                          LPARAM lparam, UINT_PTR, DWORD_PTR self);
+    static LRESULT CALLBACK subclass_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                          UINT_PTR, DWORD_PTR self);
     bool dispatch(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
     void detach();
 

@@ -71,8 +71,7 @@ HBRUSH Label::paint_colours(HDC dc) {
 
 // ---- LinkLabel
 
-LinkLabel::LinkLabel(Control& parent, const std::wstring& text, int x, int y, int width,
-                     int height)
+LinkLabel::LinkLabel(Control& parent, const std::wstring& text, int x, int y, int width, int height)
     : Label(parent, text, x, y, width, height) {
     // Plain labels let the mouse through to their parent; a link takes it.
     SetWindowLongW(handle(), GWL_STYLE, GetWindowLongW(handle(), GWL_STYLE) | SS_NOTIFY);
@@ -126,7 +125,9 @@ void Edit::handle_command(WORD code) {
     if (code == EN_CHANGE && !writing_) fire(on_change);
 }
 
-void Edit::set_max_length(int length) { SendMessageW(handle(), EM_LIMITTEXT, length, 0); }
+void Edit::set_max_length(int length) {
+    SendMessageW(handle(), EM_LIMITTEXT, length, 0);
+}
 int Edit::max_length() const {
     return static_cast<int>(SendMessageW(handle(), EM_GETLIMITTEXT, 0, 0));
 }
@@ -136,8 +137,8 @@ int Edit::max_length() const {
 ComboBox::ComboBox(Control& parent, int x, int y, int width, bool editable, bool integral_height)
     : Control(&parent) {
     enter_on_focus_message_ = false;
-    DWORD style = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | (editable ? CBS_DROPDOWN | CBS_AUTOHSCROLL
-                                                                   : CBS_DROPDOWNLIST);
+    DWORD style = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL |
+                  (editable ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST);
     if (!integral_height) style |= CBS_NOINTEGRALHEIGHT;
     create(WC_COMBOBOXW, L"", style, 0, x, y, width, kDropDownHeight);
 }
@@ -169,7 +170,9 @@ int ComboBox::item_count() const {
 int ComboBox::selected() const {
     return static_cast<int>(SendMessageW(handle(), CB_GETCURSEL, 0, 0));
 }
-void ComboBox::select(int index) { SendMessageW(handle(), CB_SETCURSEL, index, 0); }
+void ComboBox::select(int index) {
+    SendMessageW(handle(), CB_SETCURSEL, index, 0);
+}
 
 void ComboBox::handle_command(WORD code) {
     if (code == CBN_SELCHANGE || code == CBN_EDITCHANGE) fire(on_change);
@@ -237,7 +240,8 @@ HBRUSH RadioButton::paint_colours(HDC dc) {
 GroupBox::GroupBox(Control& parent, const std::wstring& caption, int x, int y, int width,
                    int height, bool caption_centred)
     : Control(&parent) {
-    create(L"BUTTON", caption, WS_VISIBLE | WS_CLIPCHILDREN | BS_GROUPBOX | (caption_centred ? BS_CENTER : 0),
+    create(L"BUTTON", caption,
+           WS_VISIBLE | WS_CLIPCHILDREN | BS_GROUPBOX | (caption_centred ? BS_CENTER : 0),
            WS_EX_CONTROLPARENT, x, y, width, height);
 }
 
@@ -274,8 +278,8 @@ Spin::Spin(Control& parent, Edit& buddy, int x, int y, int width, int height, in
     : Control(&parent) {
     RECT box = buddy.bounds();
     create(UPDOWN_CLASSW, L"",
-           WS_VISIBLE | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS | UDS_SETBUDDYINT, 0, x,
-           y, width, height);
+           WS_VISIBLE | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS | UDS_SETBUDDYINT, 0, x, y,
+           width, height);
     SendMessageW(handle(), UDM_SETRANGE32, minimum, maximum);
     SendMessageW(handle(), UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy.handle()), 0);
     // Attaching moves the spin into the box and narrows the box; put both where they belong.

@@ -8,7 +8,7 @@ namespace ratewise {
 
 namespace {
 
-constexpr int kCustomIndex = 4;         // "Custom..." in SizePresetBox
+constexpr int kCustomIndex = 4;        // "Custom..." in SizePresetBox
 constexpr int kPresetsReturnIndex = 1; // "Presets..." in PresetsReturnBox
 
 winui::Edit& DigitsBox(winui::Control& parent, const std::wstring& text, int x, int y, int width,
@@ -33,7 +33,8 @@ void MainWindow::BuildBitratePage(winui::Panel& page) {
     const std::wstring size_prompt = Wide(kSizePrompt);
     page.add<winui::Label>(L"Размер конечного файла:", 24, 8);
     SizePresetBox = &page.add<winui::ComboBox>(24, 24, 185);
-    for (const SizePreset& preset : kSizePresets) SizePresetBox->add_item(Wide(preset.Text));
+    for (const SizePreset& preset : kSizePresets)
+        SizePresetBox->add_item(Wide(preset.Text));
     SizePresetBox->add_item(Wide(kCustomSizeItem));
     SizePresetBox->select(0);
     PresetsReturnBox = &page.add<winui::ComboBox>(24, 24, 185, true);

@@ -3,38 +3,53 @@
 namespace ratewise {
 
 const std::array<CodecPack, 7> kCodecPacks{{
-    {L"DivX Pro", 2, L"Скачать DivX Pro", L"https://example.org/codecs/divx-pro",
+    {L"DivX Pro",
+     2,
+     L"Скачать DivX Pro",
+     L"https://example.org/codecs/divx-pro",
      {{{18, 79,
         L"DivX Pro включает набор мощных инструментов для кодирования, которые обеспечивают "
         L"высокий уровень изображения, компрессии и управления. Гибкие настройки кодирования "
         L"позволяют подобрать баланс между качеством и размером файла, а сам кодек работает "
         L"с распространёнными программами видеомонтажа и захвата видео."},
        {0, 0, nullptr}}}},
-    {L"XviD", 106, L"Скачать XviD", L"https://example.org/codecs/xvid",
+    {L"XviD",
+     106,
+     L"Скачать XviD",
+     L"https://example.org/codecs/xvid",
      {{{122, 41,
         L"Популярный OpenSource MPEG4 кодек, который в последнее время широко используются в "
         L"большинстве цифровых фильмов и роликов. По качеству он не уступает коммерческому "
         L"DivX, а часто и превосходит его."},
        {0, 0, nullptr}}}},
-    {L"Nimo Codecs", 170, L"Скачать Nimo Codecs", L"https://example.org/codecs/nimo",
+    {L"Nimo Codecs",
+     170,
+     L"Скачать Nimo Codecs",
+     L"https://example.org/codecs/nimo",
      {{{186, 42,
         L"Набор утилит, кодеков для проигрывания мультимедийных файлов. В него входят "
         L"видео- и аудиокодеки MPEG4, AC3, OGG, а также фильтры для показа субтитров."},
        {0, 0, nullptr}}}},
-    {L"ACE Mega CoDecS Pack", 234, L"Скачать ACE Mega CoDecS Pack",
+    {L"ACE Mega CoDecS Pack",
+     234,
+     L"Скачать ACE Mega CoDecS Pack",
      L"https://example.org/codecs/ace-mega",
      {{{250, 42,
         L"Это сборник большинства известных видео-кодеков, ActiveX фильтров, утилит и "
         L"эдд-онов, предназначенных для работы с видеофайлами различных форматов."},
        {0, 0, nullptr}}}},
-    {L"Codec Pack All in 1", 298, L"Скачать Codec Pack All in 1",
+    {L"Codec Pack All in 1",
+     298,
+     L"Скачать Codec Pack All in 1",
      L"https://example.org/codecs/all-in-1",
      {{{314, 43,
         L"Программа представляет собой набор кодеков для воспроизведения видеофалов, "
         L"включающий в себя DivX, XviD, XviD - FFDShow, MPEG2, DVobSub, OGG Vorbis, AC3, "
         L"Morgan Multimedia Stream Switcher."},
        {0, 0, nullptr}}}},
-    {L"K-Lite Codec Pack", 363, L"Скачать K-Lite Codec Pack",
+    {L"K-Lite Codec Pack",
+     363,
+     L"Скачать K-Lite Codec Pack",
      L"https://example.org/codecs/k-lite",
      {{{379, 108,
         L"K-Lite Codec Pack - универсальный сборник, который пригодится всем, кто смотрит "
@@ -45,7 +60,10 @@ const std::array<CodecPack, 7> kCodecPacks{{
         L"Кроме кодеков, сборник содержит фильтры DirectShow: разделители для файлов AVI, "
         L"MKV, OGM и MP4, фильтр показа субтитров и фильтр переключения звуковых дорожек, "
         L"так что фильмы открываются в любом проигрывателе."}}}},
-    {L"X Codec Pack", 557, L"Скачать X Codec Pack", L"https://example.org/codecs/x-pack",
+    {L"X Codec Pack",
+     557,
+     L"Скачать X Codec Pack",
+     L"https://example.org/codecs/x-pack",
      {{{573, 57,
         L"Сборник, который содержит некоторые полезные кодеки, необходимые для просмотра "
         L"большого количества разнообразных цифровых фильмов. В него входят лишь несколько "

@@ -41,7 +41,8 @@ void MainWindow::BuildCodecsPage(winui::Panel& page) {
     // the height of the page.
     RECT panel{};
     GetClientRect(CodecsPage->handle(), &panel);
-    CodecsPage->set_content_height(std::max<int>(kContentBottom, kLastWheelPosition + panel.bottom));
+    CodecsPage->set_content_height(
+        std::max<int>(kContentBottom, kLastWheelPosition + panel.bottom));
 }
 
 void MainWindow::WireCodecsPage() {

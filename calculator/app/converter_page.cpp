@@ -90,7 +90,8 @@ void MainWindow::BuildConverterPage(winui::Panel& page) {
     PartMinutesLabel = &time.add<winui::Label>(L"Мин:", 40, 180);
     PartHoursLabel = &time.add<winui::Label>(L"Час:", 8, 180);
     TimeUnitBox = &UnitList(time, 8, 32, 90);
-    for (const char* item : kTimeUnitItems) TimeUnitBox->add_item(Wide(item));
+    for (const char* item : kTimeUnitItems)
+        TimeUnitBox->add_item(Wide(item));
     TimeUnitBox->select(0);
     SplitChoice = &time.add<winui::RadioButton>(Wide(kSplitCaption), 8, 64);
     JoinChoice = &time.add<winui::RadioButton>(Wide(kJoinCaptionSplitMode), 8, 98);
@@ -98,9 +99,9 @@ void MainWindow::BuildConverterPage(winui::Panel& page) {
     PartHoursBox = &NumberBox(time, L"0", 8, 196, 25, true);
     PartMinutesBox = &NumberBox(time, L"0", 40, 196, 25, true);
     PartSecondsBox = &NumberBox(time, L"0", 72, 196, 25, true);
-    for (winui::Control* control : std::initializer_list<winui::Control*>{
-             PartSecondsLabel, PartMinutesLabel, PartHoursLabel, PartHoursBox, PartMinutesBox,
-             PartSecondsBox})
+    for (winui::Control* control :
+         std::initializer_list<winui::Control*>{PartSecondsLabel, PartMinutesLabel, PartHoursLabel,
+                                                PartHoursBox, PartMinutesBox, PartSecondsBox})
         control->set_enabled(false);
 }
 
@@ -190,17 +191,17 @@ void MainWindow::JoinDuration() {
 void MainWindow::SplitDirection() {
     DurationLabel->set_enabled(true);
     DurationBox->set_enabled(true);
-    for (winui::Control* control : std::initializer_list<winui::Control*>{
-             PartHoursLabel, PartMinutesLabel, PartSecondsLabel, PartHoursBox, PartMinutesBox,
-             PartSecondsBox})
+    for (winui::Control* control :
+         std::initializer_list<winui::Control*>{PartHoursLabel, PartMinutesLabel, PartSecondsLabel,
+                                                PartHoursBox, PartMinutesBox, PartSecondsBox})
         control->set_enabled(false);
     JoinChoice->set_text(Wide(kJoinCaptionSplitMode));
 }
 
 void MainWindow::JoinDirection() {
-    for (winui::Control* control : std::initializer_list<winui::Control*>{
-             PartHoursLabel, PartMinutesLabel, PartSecondsLabel, PartHoursBox, PartMinutesBox,
-             PartSecondsBox})
+    for (winui::Control* control :
+         std::initializer_list<winui::Control*>{PartHoursLabel, PartMinutesLabel, PartSecondsLabel,
+                                                PartHoursBox, PartMinutesBox, PartSecondsBox})
         control->set_enabled(true);
     DurationLabel->set_enabled(false);
     DurationBox->set_enabled(false);

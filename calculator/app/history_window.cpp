@@ -22,7 +22,8 @@ const Entry kHistory[] = {
      {L"расчёт выполняется автоматически при изменении любого значения",
       L"добавлен расчёт оптимального разрешения", L"добавлен расчёт размеров видео и аудио треков",
       L"добавлено определение размера аудио файла", L"добавлена вкладка \"Кодеки\""}},
-    {L"3.0:", {L"программа полностью переписана", L"добавлены предустановки размера конечного файла"}},
+    {L"3.0:",
+     {L"программа полностью переписана", L"добавлены предустановки размера конечного файла"}},
     {L"2.0 Final:", {L"добавлен конвертер размеров файлов"}},
     {L"2.0b1:", {L"добавлен калькулятор аспекта"}},
     {L"1.0b2:", {L"исправлены найденные ошибки"}},
@@ -36,7 +37,8 @@ std::wstring HistoryText() {
     std::wstring text = separator;
     for (const Entry& entry : kHistory) {
         text += std::wstring(L"Версия ") + entry.version + L"\r\n";
-        for (const wchar_t* change : entry.changes) text += std::wstring(L"- ") + change + L";\r\n";
+        for (const wchar_t* change : entry.changes)
+            text += std::wstring(L"- ") + change + L";\r\n";
         text += separator;
     }
     return text;

@@ -28,8 +28,8 @@ MainWindow::MainWindow(winui::Application& app)
     BuildMenu();
     winui::init_common_controls();
 
-    SaveReportDialog = std::make_unique<winui::FileDialog>(
-        *this, winui::FileDialog::Mode::save, L"Текстовый файл (*.txt)|*.txt");
+    SaveReportDialog = std::make_unique<winui::FileDialog>(*this, winui::FileDialog::Mode::save,
+                                                           L"Текстовый файл (*.txt)|*.txt");
     OpenAudioDialog = std::make_unique<winui::FileDialog>(
         *this, winui::FileDialog::Mode::open,
         L"Аудио файлы (*.mp3; *.wav; *.ac3; *.wma)|*.mp3; *.wav; *.ac3; *.wma|"
@@ -90,11 +90,20 @@ void MainWindow::BuildMenu() {
     menu->set_enabled(kSaveResultsItem, false);
     menu->on_item = [this](int item) {
         switch (item) {
-        case kSaveResultsItem: SaveReport(); break;
-        case kExitItem: close(); break;
-        case kHistoryItem: ShowHistoryWindow(); break;
-        case kAboutItem: ShowAboutWindow(); break;
-        default: break;
+        case kSaveResultsItem:
+            SaveReport();
+            break;
+        case kExitItem:
+            close();
+            break;
+        case kHistoryItem:
+            ShowHistoryWindow();
+            break;
+        case kAboutItem:
+            ShowAboutWindow();
+            break;
+        default:
+            break;
         }
     };
 }

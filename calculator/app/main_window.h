@@ -22,8 +22,13 @@ namespace ratewise {
 extern const wchar_t kProgramTitle[];
 
 // Numbers of the menu template's items.
-enum MenuItemNo { kFileMenu = 0, kSaveResultsItem = 1, kExitItem = 3, kHistoryItem = 5,
-                  kAboutItem = 6 };
+enum MenuItemNo {
+    kFileMenu = 0,
+    kSaveResultsItem = 1,
+    kExitItem = 3,
+    kHistoryItem = 5,
+    kAboutItem = 6
+};
 
 class MainWindow : public winui::Form {
   public:

@@ -8,7 +8,11 @@
 
 namespace ratewise {
 
-inline std::wstring Wide(std::string_view utf8) { return Utf8ToWide(utf8); }
-inline std::string Utf8(std::wstring_view wide) { return WideToUtf8(wide); }
+inline std::wstring Wide(std::string_view utf8) {
+    return Utf8ToWide(utf8);
+}
+inline std::string Utf8(std::wstring_view wide) {
+    return WideToUtf8(wide);
+}
 
 } // namespace ratewise

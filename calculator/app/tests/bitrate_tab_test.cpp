@@ -83,10 +83,10 @@ TEST_F(BitrateTab, WindowIsFixedCentredAndLaidOutAsDrawn) {
         RECT expected; // left, top, right, bottom within the parent
     };
     const Placement placements[] = {
-        {w().HoursBox, {223, 24, 248, 46}},        {w().MinutesBox, {284, 24, 309, 46}},
-        {w().SecondsBox, {350, 24, 376, 46}},      {w().HoursSpin, {248, 24, 260, 46}},
-        {w().SecondsSpin, {376, 24, 388, 46}},     {w().CustomSizeBox, {27, 27, 190, 44}},
-        {w().BrowseButton, {24, 199, 209, 223}},   {w().VideoBitrateResult, {92, 18, 177, 32}},
+        {w().HoursBox, {223, 24, 248, 46}},           {w().MinutesBox, {284, 24, 309, 46}},
+        {w().SecondsBox, {350, 24, 376, 46}},         {w().HoursSpin, {248, 24, 260, 46}},
+        {w().SecondsSpin, {376, 24, 388, 46}},        {w().CustomSizeBox, {27, 27, 190, 44}},
+        {w().BrowseButton, {24, 199, 209, 223}},      {w().VideoBitrateResult, {92, 18, 177, 32}},
         {w().Resolution169Result, {93, 32, 177, 46}},
     };
     for (const auto& p : placements) {
@@ -106,9 +106,9 @@ struct BitrateCase {
     int preset;                 // -1: custom size
     const wchar_t* custom_size; // typed into CustomSizeBox in custom mode
     const wchar_t *hours, *minutes, *seconds;
-    int audio_index;            // -1: audio size mode
-    const wchar_t* audio_size;  // typed in audio size mode
-    const wchar_t* results;     // "" when no result is shown
+    int audio_index;           // -1: audio size mode
+    const wchar_t* audio_size; // typed in audio size mode
+    const wchar_t* results;    // "" when no result is shown
 };
 
 const BitrateCase kBitrateCases[] = {
@@ -219,7 +219,8 @@ TEST_F(BitrateTab, CustomModeSwitchesBothWays) {
     EXPECT_TRUE(w().CustomSizeBox->visible());
     // The custom box lies over the return list's text, so it comes before it in z-order.
     bool custom_first = false;
-    for (HWND c = GetWindow(w().BitratePage->handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    for (HWND c = GetWindow(w().BitratePage->handle(), GW_CHILD); c;
+         c = GetWindow(c, GW_HWNDNEXT)) {
         if (c == w().CustomSizeBox->handle()) {
             custom_first = true;
             break;

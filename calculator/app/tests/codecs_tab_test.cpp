@@ -41,7 +41,8 @@ TEST_F(CodecsTab, WheelScrollsInStepsOfAHundredUpTo394) {
 
 TEST_F(CodecsTab, WheelAwayBelowOneStepReturnsToTheTop) {
     const int top = first_title_top();
-    for (int i = 0; i < 3; ++i) SendMessageW(panel().handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    for (int i = 0; i < 3; ++i)
+        SendMessageW(panel().handle(), WM_VSCROLL, SB_LINEDOWN, 0);
     EXPECT_EQ(panel().scroll_position(), 48); // line step 16
     EXPECT_EQ(first_title_top(), top - 48);
     wheel(panel(), 120);
@@ -59,9 +60,12 @@ TEST_F(CodecsTab, MouseEnteringThePanelTakesTheFocus) {
 }
 
 TEST_F(CodecsTab, TitlesAreLinksWithTooltips) {
-    const wchar_t* titles[] = {L"DivX Pro",           L"XviD",
-                               L"Nimo Codecs",        L"ACE Mega CoDecS Pack",
-                               L"Codec Pack All in 1", L"K-Lite Codec Pack",
+    const wchar_t* titles[] = {L"DivX Pro",
+                               L"XviD",
+                               L"Nimo Codecs",
+                               L"ACE Mega CoDecS Pack",
+                               L"Codec Pack All in 1",
+                               L"K-Lite Codec Pack",
                                L"X Codec Pack"};
     const int title_tops[] = {2, 106, 170, 234, 298, 363, 557};
     ASSERT_EQ(w().CodecTitles.size(), 7u);
@@ -84,7 +88,8 @@ TEST_F(CodecsTab, TitlesAreLinksWithTooltips) {
     ASSERT_EQ(opened.size(), 7u);
     for (size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(opened[i].rfind(L"https://example.org/", 0), 0u) << opened[i];
-        for (size_t j = 0; j < i; ++j) EXPECT_NE(opened[i], opened[j]);
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(opened[i], opened[j]);
     }
     EXPECT_EQ(SendMessageW(w().tooltips->handle(), TTM_GETTIPBKCOLOR, 0, 0),
               static_cast<LRESULT>(GetSysColor(COLOR_GRADIENTINACTIVECAPTION)));

@@ -23,10 +23,10 @@ class ConverterTab : public MainWindowTest {
 };
 
 TEST_F(ConverterTab, StartsWithPromptsAndNoDirection) {
-    EXPECT_EQ(texts_of({w().SourceWidthBox, w().SourceHeightBox, w().TargetWidthBox,
-                        w().TargetHeightBox},
-                       L"|"),
-              kPixels + L"|" + kPixels + L"|" + kPixels + L"|Высота в пикселах");
+    EXPECT_EQ(
+        texts_of({w().SourceWidthBox, w().SourceHeightBox, w().TargetWidthBox, w().TargetHeightBox},
+                 L"|"),
+        kPixels + L"|" + kPixels + L"|" + kPixels + L"|Высота в пикселах");
     EXPECT_TRUE(w().WidthGivenChoice->checked());
     EXPECT_FALSE(w().TargetHeightBox->enabled());
     EXPECT_EQ(w().AmountBox->text(), L"Введите число");
@@ -131,14 +131,10 @@ struct UnitCase {
 };
 
 const UnitCase kUnitCases[] = {
-    {"megabyte_to_kilobit", L"1", 7, 1, L"8192"},
-    {"megabyte_to_megabit", L"1", 7, 2, L"8"},
-    {"gigabit_to_megabyte", L"1", 3, 7, L"128"},
-    {"byte_to_kilobit", L"1", 5, 1, L"0.0078125"},
-    {"kilobit_to_bit", L"3", 1, 0, L"3072"},
-    {"terabyte_to_bit", L"1", 9, 0, L"8796093022208"},
-    {"cd_to_kilobit", L"700", 7, 1, L"5734400"},
-    {"same_unit", L"1234", 4, 4, L"1234"},
+    {"megabyte_to_kilobit", L"1", 7, 1, L"8192"}, {"megabyte_to_megabit", L"1", 7, 2, L"8"},
+    {"gigabit_to_megabyte", L"1", 3, 7, L"128"},  {"byte_to_kilobit", L"1", 5, 1, L"0.0078125"},
+    {"kilobit_to_bit", L"3", 1, 0, L"3072"},      {"terabyte_to_bit", L"1", 9, 0, L"8796093022208"},
+    {"cd_to_kilobit", L"700", 7, 1, L"5734400"},  {"same_unit", L"1234", 4, 4, L"1234"},
 };
 
 class UnitResults : public ConverterTab, public ::testing::WithParamInterface<UnitCase> {};

@@ -45,8 +45,8 @@ TEST(RatewiseProgram, VersionBlockIsRussian) {
     for (const auto& s : strings) {
         std::wstring key = std::wstring(L"\\StringFileInfo\\041904E3\\") + s.name;
         wchar_t* value = nullptr;
-        ASSERT_TRUE(VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&value),
-                                   &length))
+        ASSERT_TRUE(
+            VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&value), &length))
             << s.name;
         EXPECT_STREQ(value, s.value) << s.name;
     }
@@ -81,7 +81,8 @@ TEST(RatewiseProgram, StartsShowsItsWindowAndClosesCleanly) {
         if (!window) Sleep(50);
     }
     ASSERT_NE(window, nullptr);
-    for (int waited = 0; waited < 5000 && !IsWindowVisible(window); waited += 50) Sleep(50);
+    for (int waited = 0; waited < 5000 && !IsWindowVisible(window); waited += 50)
+        Sleep(50);
     EXPECT_TRUE(IsWindowVisible(window));
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);

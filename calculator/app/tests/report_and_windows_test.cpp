@@ -81,13 +81,13 @@ TEST_F(Windows, ReportInSizeModeReplacesAnOlderFileAndKeepsTheChosenName) {
     const std::wstring path = temp_folder() + L"\\report.final";
     std::ofstream(std::filesystem::path(path)) << std::string(4000, 'x');
     ASSERT_TRUE(save_as(path));
-    EXPECT_EQ(file_bytes(path),
-              cp1251_lines({L"Название видео: report", L"", L"Размер конечного файла: 1000 Мб",
-                            L"Размер видео трека: 900 Мб", L"Размер аудио трека: 100 Мб", L"",
-                            L"Длительность фильма: 2 час 0 мин 0 сек", L"",
-                            L"Битрейт видео: 1024 Кбит/с", L"",
-                            L"Оптимальное разрешение (4:3): 512 на 384",
-                            L"Оптимальное разрешение (16:9): 512 на 288"}));
+    EXPECT_EQ(
+        file_bytes(path),
+        cp1251_lines({L"Название видео: report", L"", L"Размер конечного файла: 1000 Мб",
+                      L"Размер видео трека: 900 Мб", L"Размер аудио трека: 100 Мб", L"",
+                      L"Длительность фильма: 2 час 0 мин 0 сек", L"", L"Битрейт видео: 1024 Кбит/с",
+                      L"", L"Оптимальное разрешение (4:3): 512 на 384",
+                      L"Оптимальное разрешение (16:9): 512 на 288"}));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path + L".txt")));
 }
 
@@ -128,8 +128,9 @@ TEST_F(Windows, BrowseTakesTheChosenAudioFile) {
     type(*w().HoursBox, L"1");
     press(*w().AudioSizeChoice);
     const std::wstring sound = make_file(L"track.ac3", 7 * 1048576);
-    EXPECT_TRUE(drive_owned_window(w().handle(), [&] { press(*w().BrowseButton); },
-                                   [&](HWND dialog) { confirm_file_dialog(dialog, sound); }));
+    EXPECT_TRUE(drive_owned_window(
+        w().handle(), [&] { press(*w().BrowseButton); },
+        [&](HWND dialog) { confirm_file_dialog(dialog, sound); }));
     EXPECT_EQ(w().AudioPathBox->text(), sound);
     EXPECT_EQ(w().AudioSizeBox->text(), L"7");
     EXPECT_EQ(w().AudioTrackResult->text(), L"7 Мб");
@@ -173,7 +174,8 @@ TEST_F(Windows, AboutWindowShowsCreditsLinksAndClosesWithEnter) {
             Sleep(200);
             // Enter presses the default button, Ok, which closes the window.
             PostMessageW(about, WM_KEYDOWN, VK_RETURN, 0);
-            for (int i = 0; i < 100 && IsWindowVisible(about); ++i) Sleep(20);
+            for (int i = 0; i < 100 && IsWindowVisible(about); ++i)
+                Sleep(20);
             EXPECT_FALSE(IsWindowVisible(about));
         });
     winui::set_shell_handler(nullptr);
@@ -230,16 +232,17 @@ TEST_F(Windows, HistoryWindowHoldsTheTenEntries) {
         size_t end = text.find(L"\r\n", start);
         ASSERT_NE(end, std::wstring::npos) << "every line ends with CR LF";
         std::wstring line = text.substr(start, end - start);
-        if (line.rfind(L"Версия ", 0) == 0) versions.push_back(line.substr(7));
+        if (line.rfind(L"Версия ", 0) == 0)
+            versions.push_back(line.substr(7));
         else if (line != separator) {
             EXPECT_EQ(line.substr(0, 2), L"- ") << line;
             EXPECT_EQ(line.back(), L';') << line;
         }
         start = end + 2;
     }
-    EXPECT_EQ(versions, (std::vector<std::wstring>{L"3.2.3", L"3.2.2", L"3.2.1", L"3.2", L"3.1",
-                                                   L"3.0:", L"2.0 Final:", L"2.0b1:", L"1.0b2:",
-                                                   L"1.0b1:"}));
+    EXPECT_EQ(versions,
+              (std::vector<std::wstring>{L"3.2.3", L"3.2.2", L"3.2.1", L"3.2", L"3.1", L"3.0:",
+                                         L"2.0 Final:", L"2.0b1:", L"1.0b2:", L"1.0b1:"}));
     EXPECT_EQ(text.substr(138, text.find(L"\r\n" + separator, 138) - 138),
               L"Версия 3.2.3\r\n- оптимизирован алгоритм конвертера;\r\n"
               L"- добавлены единицы измерения информации: Тбит, Тбайт;\r\n"

@@ -28,14 +28,17 @@ void MainWindowTest::TearDown() {
     }
 }
 
-void MainWindowTest::pump() { winui::pump_messages(); }
+void MainWindowTest::pump() {
+    winui::pump_messages();
+}
 
 void MainWindowTest::type(winui::Edit& box, const std::wstring& text) {
     SendMessageW(box.handle(), EM_SETSEL, 0, -1);
     if (text.empty()) {
         SendMessageW(box.handle(), WM_CHAR, VK_BACK, 0);
     } else {
-        for (wchar_t c : text) SendMessageW(box.handle(), WM_CHAR, c, 1);
+        for (wchar_t c : text)
+            SendMessageW(box.handle(), WM_CHAR, c, 1);
     }
     pump();
 }
@@ -90,7 +93,8 @@ void MainWindowTest::drop_files(winui::Control& control, const std::vector<std::
     // The shell hands over the names as one block: a header, then the names, each ended by a
     // NUL, and one more NUL at the end.
     size_t chars = 1;
-    for (const auto& path : paths) chars += path.size() + 1;
+    for (const auto& path : paths)
+        chars += path.size() + 1;
     HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
     auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
     drop->pFiles = sizeof(DROPFILES);
