@@ -65,6 +65,9 @@ AboutWindow::AboutWindow(winui::Form& owner)
     centre_on_screen();
 }
 
-AboutWindow::~AboutWindow() = default;
+AboutWindow::~AboutWindow() {
+    // The windows go first, while the tooltip set they are registered with still exists.
+    if (handle()) DestroyWindow(handle());
+}
 
 } // namespace ratewise

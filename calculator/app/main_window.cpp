@@ -78,7 +78,10 @@ MainWindow::MainWindow(winui::Application& app)
     centre_on_screen();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The windows go first, while the menu, dialogs and tooltips they refer to still exist.
+    if (handle()) DestroyWindow(handle());
+}
 
 void MainWindow::BuildMenu() {
     menu = std::make_unique<winui::Menu>(
