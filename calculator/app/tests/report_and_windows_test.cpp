@@ -117,11 +117,15 @@ TEST_F(Windows, SaveIsOfferedOnlyWhileAResultIsShown) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(path)));
 
     // Cancelling the dialog writes nothing.
-    const std::wstring cancelled = temp_folder() + L"\\cancelled.txt";
+    auto files = [&] {
+        return std::distance(std::filesystem::directory_iterator(temp_folder()),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = files();
     EXPECT_TRUE(drive_owned_window(
         w().handle(), [&] { menu_click(ratewise::kSaveResultsItem); },
         [&](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); }));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(cancelled)));
+    EXPECT_EQ(files(), before);
 }
 
 TEST_F(Windows, BrowseTakesTheChosenAudioFile) {
