@@ -7,7 +7,8 @@ std::string UsageText() {
            "                    (--audio-bitrate KBPS | --audio-size MB | --audio-file PATH)\n"
            "                    [--report FILE] [--bitrate-only]\n"
            "Computes the video bitrate that makes a film fill a target file size.\n"
-           "  --size MB             target file size in MB (1 MB = 8192 kbit; 700 for a 700 MB CD)\n"
+           "  --size MB             target file size in MB (1 MB = 8192 kbit; 700 for a 700 MB "
+           "CD)\n"
            "  --duration H:M:S      film duration; hours above 100 count as 100, minutes and\n"
            "                        seconds above 59 as 59\n"
            "  --audio-bitrate KBPS  audio track bitrate in kbit/s\n"
@@ -21,7 +22,8 @@ std::string UsageText() {
            "error), 2 bad command line.\n";
 }
 
-std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
+                                           std::string& error) {
     CliOptions options;
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
@@ -32,7 +34,8 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inline_value;
-        if (const std::size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+        if (const std::size_t eq = name.find('=');
+            name.rfind("--", 0) == 0 && eq != std::string::npos) {
             inline_value = name.substr(eq + 1);
             name.resize(eq);
         }
@@ -80,8 +83,10 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
             *slot = value;
         }
     }
-    if (!options.Size) error = "--size is missing";
-    else if (!options.Duration) error = "--duration is missing";
+    if (!options.Size)
+        error = "--size is missing";
+    else if (!options.Duration)
+        error = "--duration is missing";
     else if (options.Audio == AudioSource::None)
         error = "one of --audio-bitrate, --audio-size and --audio-file is missing";
     if (!error.empty()) return std::nullopt;

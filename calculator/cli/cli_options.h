@@ -15,14 +15,15 @@ struct CliOptions {
     std::optional<std::string> Size;     // --size MB
     std::optional<std::string> Duration; // --duration H:M:S
     AudioSource Audio = AudioSource::None;
-    std::string AudioValue;              // the value of the one audio option
-    std::optional<std::string> Report;   // --report FILE
+    std::string AudioValue;            // the value of the one audio option
+    std::optional<std::string> Report; // --report FILE
 };
 
 // Reads the arguments (each option's value in the next argument or after '='). On a usage
 // fault (unknown, repeated or incomplete option, two audio sources, a missing required option)
 // returns nullopt and sets `error` to a one-line reason. --help needs nothing else.
-std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
+                                           std::string& error);
 
 // The usage text, ending in a line end.
 std::string UsageText();

@@ -18,7 +18,8 @@ std::vector<std::string> Utf8Arguments(int, char**) {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!wide) return args;
-    for (int i = 1; i < count; ++i) args.push_back(ratewise::WideToUtf8(wide[i]));
+    for (int i = 1; i < count; ++i)
+        args.push_back(ratewise::WideToUtf8(wide[i]));
     LocalFree(wide);
     return args;
 }
@@ -44,8 +45,12 @@ void WriteTo(DWORD which, std::string_view text) {
 }
 } // namespace
 
-void WriteOut(std::string_view text) { WriteTo(STD_OUTPUT_HANDLE, text); }
-void WriteErr(std::string_view text) { WriteTo(STD_ERROR_HANDLE, text); }
+void WriteOut(std::string_view text) {
+    WriteTo(STD_OUTPUT_HANDLE, text);
+}
+void WriteErr(std::string_view text) {
+    WriteTo(STD_ERROR_HANDLE, text);
+}
 
 #else
 

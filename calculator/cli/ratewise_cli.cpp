@@ -49,19 +49,24 @@ bool SplitDuration(const std::string& text, ratewise::BitrateInputs& in) {
 
 const char* ReasonText(ratewise::NoResultReason reason) {
     switch (reason) {
-    case ratewise::NoResultReason::NoDuration: return "no result: the duration is zero";
-    case ratewise::NoResultReason::NoTargetSize: return "no result: the target size is zero";
-    case ratewise::NoResultReason::NoAudioSize: return "no result: the audio size is empty";
+    case ratewise::NoResultReason::NoDuration:
+        return "no result: the duration is zero";
+    case ratewise::NoResultReason::NoTargetSize:
+        return "no result: the target size is zero";
+    case ratewise::NoResultReason::NoAudioSize:
+        return "no result: the audio size is empty";
     case ratewise::NoResultReason::AudioNotSmaller:
         return "no result: the audio track is not smaller than the target size";
-    case ratewise::NoResultReason::None: break;
+    case ratewise::NoResultReason::None:
+        break;
     }
     return "no result";
 }
 
 int Run(const std::vector<std::string>& args) {
     std::string error;
-    const std::optional<ratewise_cli::CliOptions> options = ratewise_cli::ParseCommandLine(args, error);
+    const std::optional<ratewise_cli::CliOptions> options =
+        ratewise_cli::ParseCommandLine(args, error);
     if (!options) return UsageError(error);
     if (options->Help) {
         WriteOut(ratewise_cli::UsageText());
@@ -99,7 +104,8 @@ int Run(const std::vector<std::string>& args) {
         in.AudioBitrateMode = false;
         in.AudioSizeText = ratewise::AudioFileSizeText(options->AudioValue);
         break;
-    case ratewise_cli::AudioSource::None: break;
+    case ratewise_cli::AudioSource::None:
+        break;
     }
 
     ratewise::BitrateState state;
@@ -116,9 +122,8 @@ int Run(const std::vector<std::string>& args) {
     if (options->BitrateOnly) {
         WriteOut(ratewise::FormatNumber(state.VideoBitrateValue) + "\n");
     } else {
-        WriteOut("Битрейт видео: " + result.VideoBitrateResult + "\n" +
-                 "Видео трек: " + result.VideoTrackResult + "\n" +
-                 "Аудио трек: " + result.AudioTrackResult + "\n" +
+        WriteOut("Битрейт видео: " + result.VideoBitrateResult + "\n" + "Видео трек: " +
+                 result.VideoTrackResult + "\n" + "Аудио трек: " + result.AudioTrackResult + "\n" +
                  "Аспект 4:3: " + result.Resolution43Result + "\n" +
                  "Аспект 16:9: " + result.Resolution169Result + "\n");
     }
@@ -127,4 +132,6 @@ int Run(const std::vector<std::string>& args) {
 
 } // namespace
 
-int main(int argc, char** argv) { return Run(ratewise_cli::Utf8Arguments(argc, argv)); }
+int main(int argc, char** argv) {
+    return Run(ratewise_cli::Utf8Arguments(argc, argv));
+}

@@ -6,14 +6,20 @@
 namespace ratewise {
 namespace {
 
-bool Usable(const std::string& text) { return !text.empty() && text != kPixelsPrompt; }
+bool Usable(const std::string& text) {
+    return !text.empty() && text != kPixelsPrompt;
+}
 
 // A source dimension must also read as non-zero.
-bool UsableSource(const std::string& text) { return Usable(text) && ParseInteger(text) != 0; }
+bool UsableSource(const std::string& text) {
+    return Usable(text) && ParseInteger(text) != 0;
+}
 
 // The whole part of x as the box shows it: x is first rounded to 15 significant digits, then
 // the digits before the point are taken (720 for 719.99999999999994).
-std::string WholePartText(double x) { return std::to_string(ParseInteger(FormatNumber(x))); }
+std::string WholePartText(double x) {
+    return std::to_string(ParseInteger(FormatNumber(x)));
+}
 
 } // namespace
 
@@ -30,7 +36,8 @@ AspectTexts RecalcAspect(const AspectInputs& in) {
     } else {
         if (sources && Usable(in.TargetHeightText))
             out.TargetWidthText = WholePartText(w0 * ParseNumber(in.TargetHeightText) / h0);
-        if (in.SourceWidthText.empty() || in.SourceHeightText.empty() || in.TargetHeightText.empty())
+        if (in.SourceWidthText.empty() || in.SourceHeightText.empty() ||
+            in.TargetHeightText.empty())
             out.TargetWidthText = kWidthResultPrompt;
     }
     return out;

@@ -29,6 +29,8 @@ std::int64_t AudioFileSizeMb(const std::string& path) {
     return static_cast<std::int64_t>(bytes / 1048576u);
 }
 
-std::string AudioFileSizeText(const std::string& path) { return std::to_string(AudioFileSizeMb(path)); }
+std::string AudioFileSizeText(const std::string& path) {
+    return std::to_string(AudioFileSizeMb(path));
+}
 
 } // namespace ratewise

@@ -18,9 +18,9 @@ struct FrameRow {
 };
 
 constexpr FrameRow kFrames43[] = {
-    {-INFINITY, "128 на 96"}, {176, "192 на 144"}, {240, "256 на 192"}, {304, "320 на 240"},
-    {368, "384 на 288"},      {432, "448 на 336"}, {496, "512 на 384"}, {560, "576 на 432"},
-    {624, "640 на 480"},      {688, "704 на 528"}, {752, "768 на 576"}, {816, "832 на 624"},
+    {-INFINITY, "128 на 96"}, {176, "192 на 144"}, {240, "256 на 192"},   {304, "320 на 240"},
+    {368, "384 на 288"},      {432, "448 на 336"}, {496, "512 на 384"},   {560, "576 на 432"},
+    {624, "640 на 480"},      {688, "704 на 528"}, {752, "768 на 576"},   {816, "832 на 624"},
     {880, "896 на 672"},      {944, "960 на 720"}, {1008, "1024 на 768"},
 };
 
@@ -39,14 +39,18 @@ template <std::size_t N> const char* PickFrame(const FrameRow (&rows)[N], double
 }
 
 // A box with its prompt or nothing in it gives no value.
-bool HoldsValue(const std::string& text) { return !text.empty() && text != kSizePrompt; }
+bool HoldsValue(const std::string& text) {
+    return !text.empty() && text != kSizePrompt;
+}
 
 // Hours above 100 read as "100", minutes and seconds above 59 as "59".
 std::string ClampText(const std::string& text, double limit, const char* limit_text) {
     return ParseNumber(text) > limit ? std::string(limit_text) : text;
 }
 
-std::string MbText(double whole_mb) { return FormatNumber(whole_mb) + " Мб"; }
+std::string MbText(double whole_mb) {
+    return FormatNumber(whole_mb) + " Мб";
+}
 
 } // namespace
 
@@ -81,7 +85,8 @@ BitrateResult RecalcBitrate(const BitrateInputs& in, BitrateState& state) {
 
     if (!in.CustomSizeMode) {
         if (in.SizePresetIndex >= 0 && in.SizePresetIndex < static_cast<int>(kSizePresets.size()))
-            state.TotalSizeKbit = kSizePresets[static_cast<std::size_t>(in.SizePresetIndex)].TotalSizeKbit;
+            state.TotalSizeKbit =
+                kSizePresets[static_cast<std::size_t>(in.SizePresetIndex)].TotalSizeKbit;
     } else {
         state.TotalSizeKbit = 0.0;
         if (HoldsValue(in.CustomSizeText))
@@ -97,10 +102,14 @@ BitrateResult RecalcBitrate(const BitrateInputs& in, BitrateState& state) {
     }
 
     const double total = state.TotalSizeKbit;
-    if (duration == 0.0) out.Reason = NoResultReason::NoDuration;
-    else if (total == 0.0) out.Reason = NoResultReason::NoTargetSize;
-    else if (audio_kbit == -1.0) out.Reason = NoResultReason::NoAudioSize;
-    else if (!(audio_kbit < total)) out.Reason = NoResultReason::AudioNotSmaller;
+    if (duration == 0.0)
+        out.Reason = NoResultReason::NoDuration;
+    else if (total == 0.0)
+        out.Reason = NoResultReason::NoTargetSize;
+    else if (audio_kbit == -1.0)
+        out.Reason = NoResultReason::NoAudioSize;
+    else if (!(audio_kbit < total))
+        out.Reason = NoResultReason::AudioNotSmaller;
     if (out.Reason != NoResultReason::None) return out;
 
     state.VideoBitrateValue = RoundHalfEven((total - audio_kbit) / duration);
@@ -109,12 +118,15 @@ BitrateResult RecalcBitrate(const BitrateInputs& in, BitrateState& state) {
 
     state.AudioTrackMb = RoundHalfEven(audio_kbit / kKbitPerMb);
     state.VideoTrackMb = RoundHalfEven((total - audio_kbit) / kKbitPerMb);
-    out.AudioTrackResult = state.AudioTrackMb == 0.0 && audio_kbit != 0.0 ? "< 1 Мб"
-                                                                          : MbText(state.AudioTrackMb);
+    out.AudioTrackResult =
+        state.AudioTrackMb == 0.0 && audio_kbit != 0.0 ? "< 1 Мб" : MbText(state.AudioTrackMb);
     out.VideoTrackResult = state.VideoTrackMb == 0.0 ? "< 1 Мб" : MbText(state.VideoTrackMb);
-    if (state.VideoBitrateValue == 0.0) out.VideoBitrateResult = "< 1 Кбит/с";
-    else if (state.VideoBitrateValue > 9000.0) out.VideoBitrateResult = "> 9000 Кбит/с";
-    else out.VideoBitrateResult = FormatNumber(state.VideoBitrateValue) + " Кбит/с";
+    if (state.VideoBitrateValue == 0.0)
+        out.VideoBitrateResult = "< 1 Кбит/с";
+    else if (state.VideoBitrateValue > 9000.0)
+        out.VideoBitrateResult = "> 9000 Кбит/с";
+    else
+        out.VideoBitrateResult = FormatNumber(state.VideoBitrateValue) + " Кбит/с";
     out.HasResult = true;
     return out;
 }

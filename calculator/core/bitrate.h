@@ -24,9 +24,8 @@ inline constexpr const char* kCustomSizeItem = "Custom...";
 inline constexpr const char* kPresetsItem = "Presets...";
 
 // AudioBitrateBox entries in kbit/s, each shown as the number and kAudioBitrateUnit.
-inline constexpr std::array<int, 22> kAudioBitrates{2,  4,  6,  8,  12,  16,  18,  20,
-                                                    24, 32, 40, 48, 56,  64,  96,  112,
-                                                    128, 160, 192, 224, 256, 320};
+inline constexpr std::array<int, 22> kAudioBitrates{
+    2, 4, 6, 8, 12, 16, 18, 20, 24, 32, 40, 48, 56, 64, 96, 112, 128, 160, 192, 224, 256, 320};
 inline constexpr int kDefaultAudioBitrateIndex = 16; // 128 kbit/s
 inline constexpr const char* kAudioBitrateUnit = " кбит/с";
 // The text of AudioBitrateBox item `index` (e.g. "128 кбит/с"); "" outside the list.
@@ -45,15 +44,15 @@ struct BitrateState {
 
 // The Bitrate tab's inputs as the controls hold them.
 struct BitrateInputs {
-    bool CustomSizeMode = false;  // SizePresetBox hidden (PresetsReturnBox and CustomSizeBox shown)
-    int SizePresetIndex = 0;      // SizePresetBox selection; outside 0..3 keeps TotalSizeKbit
-    std::string CustomSizeText;   // CustomSizeBox; its prompt or "" means no size
-    std::string HoursText = "0";  // HoursBox, MinutesBox, SecondsBox
+    bool CustomSizeMode = false; // SizePresetBox hidden (PresetsReturnBox and CustomSizeBox shown)
+    int SizePresetIndex = 0;     // SizePresetBox selection; outside 0..3 keeps TotalSizeKbit
+    std::string CustomSizeText;  // CustomSizeBox; its prompt or "" means no size
+    std::string HoursText = "0"; // HoursBox, MinutesBox, SecondsBox
     std::string MinutesText = "0";
     std::string SecondsText = "0";
-    bool AudioBitrateMode = true; // AudioBitrateChoice checked
+    bool AudioBitrateMode = true;  // AudioBitrateChoice checked
     double AudioBitrateKbps = 128; // value of the selected AudioBitrateBox entry (bitrate mode)
-    std::string AudioSizeText;    // AudioSizeBox (size mode); its prompt or "" means no size
+    std::string AudioSizeText;     // AudioSizeBox (size mode); its prompt or "" means no size
 };
 
 // Why a run gave no result, in the order the conditions are checked.
@@ -67,10 +66,10 @@ struct BitrateResult {
     std::string HoursText, MinutesText, SecondsText;
     bool HasResult = false; // SaveResultsItem enabled; when false the five labels are ""
     NoResultReason Reason = NoResultReason::None;
-    std::string VideoBitrateResult; // "934 Кбит/с", "< 1 Кбит/с" or "> 9000 Кбит/с"
-    std::string VideoTrackResult;   // "616 Мб" or "< 1 Мб"
-    std::string AudioTrackResult;   // "84 Мб", "< 1 Мб" or "0 Мб"
-    std::string Resolution43Result; // "512 на 384"
+    std::string VideoBitrateResult;  // "934 Кбит/с", "< 1 Кбит/с" or "> 9000 Кбит/с"
+    std::string VideoTrackResult;    // "616 Мб" or "< 1 Мб"
+    std::string AudioTrackResult;    // "84 Мб", "< 1 Мб" or "0 Мб"
+    std::string Resolution43Result;  // "512 на 384"
     std::string Resolution169Result; // "512 на 288"
 };
 

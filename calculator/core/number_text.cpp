@@ -8,12 +8,15 @@
 namespace ratewise {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // 10^n for 0 <= n <= 22, all exact in a double.
 double ExactPowerOfTen(int n) {
     double p = 1.0;
-    for (int i = 0; i < n; ++i) p *= 10.0;
+    for (int i = 0; i < n; ++i)
+        p *= 10.0;
     return p;
 }
 
@@ -113,7 +116,8 @@ std::string FormatNumber(double x) {
     int exponent = 0;
     std::from_chars(text.data() + e_pos + 1 + (text[e_pos + 1] == '+'), text.data() + text.size(),
                     exponent);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
 
     std::string out;
     if (x < 0) out.push_back('-');

@@ -9,7 +9,8 @@ std::string ReportVideoName(std::string_view report_path) {
     // '/' separates folders too: it cannot occur in a Windows file name, and on Linux it is the
     // only separator.
     const std::size_t slash = report_path.find_last_of(":\\/");
-    std::string_view name = slash == std::string_view::npos ? report_path : report_path.substr(slash + 1);
+    std::string_view name =
+        slash == std::string_view::npos ? report_path : report_path.substr(slash + 1);
     const std::size_t dot = name.rfind('.');
     return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
 }

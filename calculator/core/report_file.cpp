@@ -48,8 +48,9 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
     const std::wstring target = Utf8ToWide(path);
     // A read-only or otherwise unopenable target is not replaced: check that it opens for writing.
     if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE probe =
+            CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (probe == INVALID_HANDLE_VALUE) {
             error = SystemMessage(GetLastError());
             return false;
@@ -77,7 +78,8 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
         error = SystemMessage(write_error);
         return false;
     }
-    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(temp.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = SystemMessage(GetLastError());
         DeleteFileW(temp.c_str());
         return false;
@@ -99,7 +101,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
     // A target that exists but may not be written (read-only file, folder) is not replaced.
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
             error = std::strerror(EISDIR);

@@ -41,7 +41,8 @@ JoinedDuration JoinDuration(std::string_view hours_text, std::string_view minute
         out.SecondsText = "59";
     }
     const double seconds_total = 3600.0 * h + 60.0 * m + s;
-    out.DurationText = FormatNumber(unit == TimeUnit::Minutes ? seconds_total / 60.0 : seconds_total);
+    out.DurationText =
+        FormatNumber(unit == TimeUnit::Minutes ? seconds_total / 60.0 : seconds_total);
     return out;
 }
 

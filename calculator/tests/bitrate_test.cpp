@@ -60,12 +60,12 @@ TEST(RecalcBitrate, Results) {
          "1 Мб", "699 Мб", "128 на 96", "256 на 144"},
         {"tiny audio track", WithBitrate(Preset(0, "0", "1", "0"), 2), "> 9000 Кбит/с", "700 Мб",
          "< 1 Мб", "1024 на 768", "1024 на 576"},
-        {"tiny video track", WithBitrate(Custom(Preset(0, "0", "0", "59"), "1"), 137),
-         "2 Кбит/с", "< 1 Мб", "1 Мб", "128 на 96", "256 на 144"},
+        {"tiny video track", WithBitrate(Custom(Preset(0, "0", "0", "59"), "1"), 137), "2 Кбит/с",
+         "< 1 Мб", "1 Мб", "128 на 96", "256 на 144"},
         {"custom 1000 MB", Custom(Preset(0, "2", "0", "0"), "1000"), "1010 Кбит/с", "888 Мб",
          "112 Мб", "512 на 384", "512 на 288"},
-        {"650 MB preset", Preset(2, "1", "0", "0"), "1351 Кбит/с", "594 Мб", "56 Мб",
-         "576 на 432", "512 на 288"},
+        {"650 MB preset", Preset(2, "1", "0", "0"), "1351 Кбит/с", "594 Мб", "56 Мб", "576 на 432",
+         "512 на 288"},
         {"2 x 650 MB preset", Preset(3, "1", "0", "0"), "2830 Кбит/с", "1244 Мб", "56 Мб",
          "896 на 672", "768 на 432"},
     };
@@ -137,7 +137,8 @@ TEST(RecalcBitrate, NoResult) {
         {"custom size 0", Custom(Preset(0, "1", "0", "0"), "0"), NoResultReason::NoTargetSize},
         {"audio size prompting", WithAudioSize(Preset(0, "1", "0", "0"), ratewise::kSizePrompt),
          NoResultReason::NoAudioSize},
-        {"audio size empty", WithAudioSize(Preset(0, "1", "0", "0"), ""), NoResultReason::NoAudioSize},
+        {"audio size empty", WithAudioSize(Preset(0, "1", "0", "0"), ""),
+         NoResultReason::NoAudioSize},
     };
     for (const Case& c : cases) {
         BitrateState state;
@@ -178,8 +179,10 @@ TEST(RecalcBitrate, FrameSizesFollowExactRows) {
         int width169 = 256;
         for (std::int64_t bound = 480; bound <= 992; bound += 256)
             if (bound * bound * 933 <= scaled) width169 += 256;
-        const std::string expected43 = std::to_string(width43) + " на " + std::to_string(width43 * 3 / 4);
-        const std::string expected169 = std::to_string(width169) + " на " + std::to_string(width169 * 9 / 16);
+        const std::string expected43 =
+            std::to_string(width43) + " на " + std::to_string(width43 * 3 / 4);
+        const std::string expected169 =
+            std::to_string(width169) + " на " + std::to_string(width169 * 9 / 16);
         ASSERT_EQ(ratewise::Resolution43Text(static_cast<double>(v)), expected43) << v;
         ASSERT_EQ(ratewise::Resolution169Text(static_cast<double>(v)), expected169) << v;
     }

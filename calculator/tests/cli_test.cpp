@@ -1,7 +1,7 @@
 // ratewise-cli through its process boundary: arguments in, printed lines, exit code and the
 // report file out.
 #include "run_process.h"
-#include "test_files.h"
+#include "test_paths.h"
 #include "text_encoding.h"
 
 #include <gtest/gtest.h>
@@ -15,32 +15,23 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Args = std::vector<std::string>;
-
-ProcessResult Cli(const Args& args) { return RunProgram("ratewise-cli", args); }
-
-fs::path FromUtf8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
-
-std::string Utf8(const fs::path& p) {
-    const std::u8string s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
+using calc_test::FromUtf8;
+using calc_test::ReadAll;
+using calc_test::Utf8;
 
 fs::path Folder(const std::string& name) {
-    fs::path dir = FromUtf8(testing_support::artifact_dir()) / ("cli_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return calc_test::FreshFolder("cli_" + name);
 }
+using Args = std::vector<std::string>;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+ProcessResult Cli(const Args& args) {
+    return RunProgram("ratewise-cli", args);
 }
 
 std::string Windows1251Lines(const std::vector<std::string>& lines) {
     std::string bytes;
-    for (const std::string& l : lines) bytes += ratewise::Utf8ToWindows1251(l) + "\r\n";
+    for (const std::string& l : lines)
+        bytes += ratewise::Utf8ToWindows1251(l) + "\r\n";
     return bytes;
 }
 
@@ -53,7 +44,8 @@ const char* const kExample = "Битрейт видео: 934 Кбит/с\n"
 TEST(RatewiseCli, PrintsResults) {
     const fs::path dir = Folder("audio");
     {
-        std::ofstream(dir / FromUtf8("Звук.mp3"), std::ios::binary) << std::string(3 * 1048576 + 9, 'a');
+        std::ofstream(dir / FromUtf8("Звук.mp3"), std::ios::binary)
+            << std::string(3 * 1048576 + 9, 'a');
     }
     struct Case {
         Args args;
@@ -68,10 +60,13 @@ TEST(RatewiseCli, PrintsResults) {
         {{"--size", "700", "--duration", "0:10:0", "--audio-bitrate", "128"},
          "Битрейт видео: > 9000 Кбит/с\nВидео трек: 691 Мб\nАудио трек: 9 Мб\n"
          "Аспект 4:3: 1024 на 768\nАспект 16:9: 1024 на 576\n"},
-        {{"--size", "700", "--duration", "0:10:0", "--audio-bitrate", "128", "--bitrate-only"}, "9429\n"},
+        {{"--size", "700", "--duration", "0:10:0", "--audio-bitrate", "128", "--bitrate-only"},
+         "9429\n"},
         // Minutes above 59 count as 59: the same as 1:59:00.
-        {{"--bitrate-only", "--size", "700", "--duration", "1:75:0", "--audio-bitrate", "128"}, "675\n"},
-        {{"--size", "700", "--duration", "1:0:0", "--audio-file", Utf8(dir / FromUtf8("Звук.mp3")), "--bitrate-only"},
+        {{"--bitrate-only", "--size", "700", "--duration", "1:75:0", "--audio-bitrate", "128"},
+         "675\n"},
+        {{"--size", "700", "--duration", "1:0:0", "--audio-file", Utf8(dir / FromUtf8("Звук.mp3")),
+          "--bitrate-only"},
          "1586\n"}, // 3 whole MB of audio
         {{"--size", "700", "--duration", "1:0:0", "--audio-size", "3", "--bitrate-only"}, "1586\n"},
     };
@@ -152,7 +147,9 @@ TEST(RatewiseCli, ReportFiles) {
         "Оптимальное разрешение (16:9): 512 на 288",
     };
     const fs::path film_path = dir / FromUtf8("Фильм.txt");
-    { std::ofstream(film_path, std::ios::binary) << std::string(4000, '#'); } // an older, longer file
+    {
+        std::ofstream(film_path, std::ios::binary) << std::string(4000, '#');
+    } // an older, longer file
     ProcessResult r = Cli({"--size", "700", "--duration", "1:30:0", "--audio-bitrate", "128",
                            "--report", Utf8(film_path)});
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -161,7 +158,8 @@ TEST(RatewiseCli, ReportFiles) {
 
     // Size mode: no audio bitrate line; the name keeps everything before its last '.'.
     const fs::path final_path = dir / "report.final.txt";
-    r = Cli({"--size", "1400", "--duration", "2:0:0", "--audio-size", "100", "--report", Utf8(final_path)});
+    r = Cli({"--size", "1400", "--duration", "2:0:0", "--audio-size", "100", "--report",
+             Utf8(final_path)});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(ReadAll(final_path), Windows1251Lines({
                                        "Название видео: report.final",
@@ -180,8 +178,8 @@ TEST(RatewiseCli, ReportFiles) {
 
     // No extension is added to a name without one.
     const fs::path bare = dir / FromUtf8("отчёт");
-    r = Cli({"--size", "700", "--duration", "1:30:0", "--audio-bitrate", "128", "--report", Utf8(bare),
-             "--bitrate-only"});
+    r = Cli({"--size", "700", "--duration", "1:30:0", "--audio-bitrate", "128", "--report",
+             Utf8(bare), "--bitrate-only"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "934\n");
     const std::string first_line = ratewise::Utf8ToWindows1251("Название видео: отчёт\r\n");
@@ -193,8 +191,8 @@ TEST(RatewiseCli, UnwritableReportPath) {
     const fs::path dir = Folder("unwritable");
     fs::create_directories(dir / "a folder");
     for (const fs::path& target : {dir / "missing" / "r.txt", dir / "a folder"}) {
-        const ProcessResult r = Cli({"--size", "700", "--duration", "1:30:0", "--audio-bitrate", "128",
-                                     "--report", Utf8(target)});
+        const ProcessResult r = Cli({"--size", "700", "--duration", "1:30:0", "--audio-bitrate",
+                                     "128", "--report", Utf8(target)});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("ratewise-cli: cannot write the report to ", 0), 0u) << r.err;

@@ -19,7 +19,9 @@ using ratewise::kWidthResultPrompt;
 using ratewise::TimeUnit;
 using Text = std::optional<std::string>;
 
-std::string Show(const Text& t) { return t ? '"' + *t + '"' : "(unchanged)"; }
+std::string Show(const Text& t) {
+    return t ? '"' + *t + '"' : "(unchanged)";
+}
 
 TEST(RecalcAspect, Results) {
     struct Case {
@@ -40,7 +42,10 @@ TEST(RecalcAspect, Results) {
         {"source still prompting", {kPixelsPrompt, "576", "640", "512", true}, {}, {}},
         {"wanted width prompting", {"720", "576", kPixelsPrompt, "512", true}, {}, {}},
         // The height result prompt is usable input and reads as 0.
-        {"height mode over the result prompt", {"720", "576", kWidthResultPrompt, kHeightResultPrompt, false}, "0", {}},
+        {"height mode over the result prompt",
+         {"720", "576", kWidthResultPrompt, kHeightResultPrompt, false},
+         "0",
+         {}},
         {"beyond 32 bits", {"1", "1", "99999999999999", "", true}, {}, "2147483647"},
     };
     for (const Case& c : cases) {
@@ -60,13 +65,33 @@ TEST(SwitchAspectMode, Texts) {
     };
     const Case cases[] = {
         {"to height mode at start",
-         {kPixelsPrompt, kPixelsPrompt, kPixelsPrompt, kHeightResultPrompt, true}, false, {}, {}, {}, {}},
-        {"to height mode, wanted width empty", {"720", "576", "", "512", true}, false, {}, {},
-         kWidthResultPrompt, kPixelsPrompt},
-        {"to width mode, wanted height empty", {"720", "576", "640", "", false}, true, {}, {},
-         kPixelsPrompt, kHeightResultPrompt},
-        {"empty sources get the prompt", {"", "", "640", "512", true}, true, kPixelsPrompt,
-         kPixelsPrompt, {}, {}},
+         {kPixelsPrompt, kPixelsPrompt, kPixelsPrompt, kHeightResultPrompt, true},
+         false,
+         {},
+         {},
+         {},
+         {}},
+        {"to height mode, wanted width empty",
+         {"720", "576", "", "512", true},
+         false,
+         {},
+         {},
+         kWidthResultPrompt,
+         kPixelsPrompt},
+        {"to width mode, wanted height empty",
+         {"720", "576", "640", "", false},
+         true,
+         {},
+         {},
+         kPixelsPrompt,
+         kHeightResultPrompt},
+        {"empty sources get the prompt",
+         {"", "", "640", "512", true},
+         true,
+         kPixelsPrompt,
+         kPixelsPrompt,
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         const AspectTexts out = ratewise::SwitchAspectMode(c.in, c.width_mode);
@@ -84,16 +109,16 @@ TEST(RecalcUnits, Results) {
         Text expected;
     };
     const Case cases[] = {
-        {"1", 7, 1, "8192"},           // Мбайт -> кбит
-        {"1", 7, 2, "8"},              // Мбайт -> Мбит
-        {"1", 3, 7, "128"},            // Гбит -> Мбайт
-        {"1", 5, 1, "0.0078125"},      // байт -> кбит
-        {"3", 1, 0, "3072"},           // кбит -> бит
-        {"1", 9, 0, "8796093022208"},  // Тбайт -> бит
-        {"700", 7, 1, "5734400"},      // Мбайт -> кбит: a 700 MB disc
-        {"12345", 4, 4, "12345"},      // same unit
-        {"1,5", 2, 5, "1966080"},      // the comma is skipped: 15 Мбит in байт
-        {"", 0, 9, ""},                // emptied box
+        {"1", 7, 1, "8192"},                 // Мбайт -> кбит
+        {"1", 7, 2, "8"},                    // Мбайт -> Мбит
+        {"1", 3, 7, "128"},                  // Гбит -> Мбайт
+        {"1", 5, 1, "0.0078125"},            // байт -> кбит
+        {"3", 1, 0, "3072"},                 // кбит -> бит
+        {"1", 9, 0, "8796093022208"},        // Тбайт -> бит
+        {"700", 7, 1, "5734400"},            // Мбайт -> кбит: a 700 MB disc
+        {"12345", 4, 4, "12345"},            // same unit
+        {"1,5", 2, 5, "1966080"},            // the comma is skipped: 15 Мбит in байт
+        {"", 0, 9, ""},                      // emptied box
         {ratewise::kAmountPrompt, 0, 9, {}}, // the prompt changes nothing
         {"5", 10, 0, {}},
         {"5", 0, -1, {}},
@@ -110,14 +135,10 @@ TEST(SplitDuration, Parts) {
         const char *hours, *minutes, *seconds;
     };
     const Case cases[] = {
-        {"90", TimeUnit::Minutes, "1", "30", "0"},
-        {"59", TimeUnit::Minutes, "0", "59", "0"},
-        {"0", TimeUnit::Minutes, "0", "0", "0"},
-        {"60", TimeUnit::Minutes, "1", "0", "0"},
-        {"1234", TimeUnit::Minutes, "20", "34", "0"},
-        {"3725", TimeUnit::Seconds, "1", "2", "5"},
-        {"3599", TimeUnit::Seconds, "0", "59", "59"},
-        {"7200", TimeUnit::Seconds, "2", "0", "0"},
+        {"90", TimeUnit::Minutes, "1", "30", "0"},     {"59", TimeUnit::Minutes, "0", "59", "0"},
+        {"0", TimeUnit::Minutes, "0", "0", "0"},       {"60", TimeUnit::Minutes, "1", "0", "0"},
+        {"1234", TimeUnit::Minutes, "20", "34", "0"},  {"3725", TimeUnit::Seconds, "1", "2", "5"},
+        {"3599", TimeUnit::Seconds, "0", "59", "59"},  {"7200", TimeUnit::Seconds, "2", "0", "0"},
         {"90.5", TimeUnit::Minutes, "1", "30.5", "0"},
     };
     for (const Case& c : cases) {
@@ -133,10 +154,16 @@ TEST(WholePart, JustBelowAndAtMultiples) {
         double v, d, expected;
     };
     const Case cases[] = {
-        {120, 60, 2}, {119.99999999999999, 60, 1}, {179.99999999999997, 60, 2},
-        {59, 60, 0},  {7199.5, 3600, 1},           {0, 3600, 0}, {89.99999999999999, 60, 1},
+        {120, 60, 2},
+        {119.99999999999999, 60, 1},
+        {179.99999999999997, 60, 2},
+        {59, 60, 0},
+        {7199.5, 3600, 1},
+        {0, 3600, 0},
+        {89.99999999999999, 60, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(ratewise::WholePart(c.v, c.d), c.expected) << c.v;
+    for (const Case& c : cases)
+        EXPECT_EQ(ratewise::WholePart(c.v, c.d), c.expected) << c.v;
 }
 
 TEST(JoinDuration, Results) {
@@ -155,7 +182,8 @@ TEST(JoinDuration, Results) {
         {"", "", "", TimeUnit::Seconds, "0", {}, {}},
     };
     for (const Case& c : cases) {
-        const ratewise::JoinedDuration j = ratewise::JoinDuration(c.hours, c.minutes, c.seconds, c.unit);
+        const ratewise::JoinedDuration j =
+            ratewise::JoinDuration(c.hours, c.minutes, c.seconds, c.unit);
         EXPECT_EQ(j.DurationText, c.duration) << c.hours << ":" << c.minutes << ":" << c.seconds;
         EXPECT_EQ(Show(j.MinutesText), Show(c.minutes_fix));
         EXPECT_EQ(Show(j.SecondsText), Show(c.seconds_fix));

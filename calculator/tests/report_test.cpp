@@ -1,6 +1,6 @@
 #include "audio_file.h"
 #include "report.h"
-#include "test_files.h"
+#include "test_paths.h"
 #include "text_encoding.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using calc_test::FromUtf8;
+using calc_test::ReadAll;
+using calc_test::Utf8;
+
+fs::path Folder(const std::string& name) {
+    return calc_test::FreshFolder("report_file_" + name);
+}
 using ratewise::BitrateInputs;
 using ratewise::BitrateResult;
 using ratewise::BitrateState;
@@ -30,12 +37,15 @@ TEST(Windows1251, Encodes) {
         {"€«»—", "\x88\xAB\xBB\x97"},
         {"plain ASCII 1:2", "plain ASCII 1:2"},
         {"中文", "??"},
-        {"a\xFF" "b", "a?b"},       // malformed byte
-        {"\xD0", "?"},               // cut-off sequence
-        {"\xC0\xAF", "??"},          // overlong form
-        {"\xED\xA0\x80", "???"},     // surrogate in UTF-8
+        {"a\xFF"
+         "b",
+         "a?b"},                 // malformed byte
+        {"\xD0", "?"},           // cut-off sequence
+        {"\xC0\xAF", "??"},      // overlong form
+        {"\xED\xA0\x80", "???"}, // surrogate in UTF-8
     };
-    for (const Case& c : cases) EXPECT_EQ(ratewise::Utf8ToWindows1251(c.utf8), c.bytes) << c.utf8;
+    for (const Case& c : cases)
+        EXPECT_EQ(ratewise::Utf8ToWindows1251(c.utf8), c.bytes) << c.utf8;
 }
 
 TEST(Windows1251, EveryDefinedByteRoundTrips) {
@@ -48,7 +58,8 @@ TEST(Windows1251, EveryDefinedByteRoundTrips) {
 
 TEST(WideText, RoundTrips) {
     const std::string texts[] = {"", "Фильм.txt", "report.final", "𝄞 clef", "C:\\Видео\\a b.txt"};
-    for (const std::string& t : texts) EXPECT_EQ(ratewise::WideToUtf8(ratewise::Utf8ToWide(t)), t);
+    for (const std::string& t : texts)
+        EXPECT_EQ(ratewise::WideToUtf8(ratewise::Utf8ToWide(t)), t);
     EXPECT_EQ(ratewise::Utf8ToWide("Ж"), std::wstring(1, wchar_t(0x0416)));
     EXPECT_EQ(ratewise::Utf8Length("Фильм 1"), 7u);
 }
@@ -68,14 +79,18 @@ TEST(ReportVideoName, FromPath) {
         {".txt", ""},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(ratewise::ReportVideoName(c.path), c.name) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(ratewise::ReportVideoName(c.path), c.name) << c.path;
 }
 
-BitrateResult Compute(BitrateInputs in, BitrateState& state) { return ratewise::RecalcBitrate(in, state); }
+BitrateResult Compute(BitrateInputs in, BitrateState& state) {
+    return ratewise::RecalcBitrate(in, state);
+}
 
 std::string Join(const std::vector<std::string>& lines) {
     std::string all;
-    for (const std::string& l : lines) all += l + "|";
+    for (const std::string& l : lines)
+        all += l + "|";
     return all;
 }
 
@@ -126,33 +141,15 @@ TEST(ReportFileBytes, Windows1251WithCrLf) {
     const BitrateResult result = Compute(in, state);
     const std::string bytes = ratewise::ReportFileBytes("Фильм.txt", state, result, true);
     // "Название видео: Фильм" and CR LF, then an empty line.
-    const std::string head = "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5 \xE2\xE8\xE4\xE5\xEE: \xD4\xE8\xEB\xFC\xEC\r\n\r\n";
+    const std::string head =
+        "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5 \xE2\xE8\xE4\xE5\xEE: \xD4\xE8\xEB\xFC\xEC\r\n\r\n";
     EXPECT_EQ(bytes.substr(0, head.size()), head);
     EXPECT_EQ(bytes.substr(bytes.size() - 12), "512 \xED\xE0 288\r\n");
     std::size_t crlf = 0;
-    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) crlf += bytes[i] == '\r' && bytes[i + 1] == '\n';
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+        crlf += bytes[i] == '\r' && bytes[i + 1] == '\n';
     EXPECT_EQ(crlf, 13u);
     EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1); // no bare LF
-}
-
-// A fresh folder under the build tree for one test's files.
-fs::path Folder(const std::string& name) {
-    fs::path dir = fs::path(testing_support::artifact_dir()) / ("report_file_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::string Utf8(const fs::path& p) {
-    const std::u8string s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
-
-fs::path FromUtf8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(WriteReportFile, CreatesAndReplacesWholeFile) {
@@ -167,7 +164,8 @@ TEST(WriteReportFile, CreatesAndReplacesWholeFile) {
     EXPECT_EQ(ReadAll(target), "new\r\n"); // nothing of the longer old file is left
     ASSERT_TRUE(ratewise::WriteReportFile(Utf8(dir / "no extension"), "x", error)) << error;
     EXPECT_EQ(ReadAll(dir / "no extension"), "x");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2); // no leftovers
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()),
+              2); // no leftovers
 }
 
 TEST(WriteReportFile, FailsWithoutTouchingAnything) {
@@ -208,7 +206,8 @@ TEST(AudioFileSizeMb, WholeMegabytes) {
         EXPECT_EQ(ratewise::AudioFileSizeText(path), std::to_string(c.mb)) << c.name;
     }
     // Nothing there, a folder, or a wildcard that would match: no file, size 0.
-    for (const std::string& path : {Utf8(dir / "missing.mp3"), Utf8(dir), Utf8(dir / "*.mp3"), std::string()}) {
+    for (const std::string& path :
+         {Utf8(dir / "missing.mp3"), Utf8(dir), Utf8(dir / "*.mp3"), std::string()}) {
         EXPECT_FALSE(ratewise::IsExistingFile(path)) << path;
         EXPECT_EQ(ratewise::AudioFileSizeMb(path), 0) << path;
     }

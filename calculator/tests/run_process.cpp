@@ -62,12 +62,15 @@ HANDLE InheritableFile(const std::filesystem::path& path) {
 } // namespace
 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
-    const std::filesystem::path dir = std::filesystem::path(ratewise::Utf8ToWide(testing_support::executable_dir()));
+    const std::filesystem::path dir =
+        std::filesystem::path(ratewise::Utf8ToWide(testing_support::executable_dir()));
     const std::wstring exe = (dir / ratewise::Utf8ToWide(program + ".exe")).wstring();
     std::wstring command = Quote(exe);
-    for (const std::string& a : args) command += L" " + Quote(ratewise::Utf8ToWide(a));
+    for (const std::string& a : args)
+        command += L" " + Quote(ratewise::Utf8ToWide(a));
     static int run = 0;
-    const std::string stem = "process_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++run);
+    const std::string stem =
+        "process_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++run);
     const auto out_path = dir / (stem + "_out.txt");
     const auto err_path = dir / (stem + "_err.txt");
     HANDLE out = InheritableFile(out_path);
@@ -101,14 +104,18 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
     const std::string exe = testing_support::executable_dir() + "/" + program;
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const std::string stem = testing_support::executable_dir() + "/process_" + std::to_string(getpid());
+    const std::string stem =
+        testing_support::executable_dir() + "/process_" + std::to_string(getpid());
     const std::string out_path = stem + "_out.txt", err_path = stem + "_err.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     ProcessResult result;
     pid_t pid = 0;
     if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
