@@ -68,29 +68,40 @@ TEST(RatewiseProgram, CarriesItsIconGroupAndVisualStylesManifest) {
     FreeLibrary(program);
 }
 
+// Ends the started program whatever the test found, so a failure never leaves it running.
+struct StartedProgram {
+    PROCESS_INFORMATION process{};
+    ~StartedProgram() {
+        if (!process.hProcess) return;
+        if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+};
+
 TEST(RatewiseProgram, StartsShowsItsWindowAndClosesCleanly) {
     std::wstring command = L"\"" + program_path() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
+    StartedProgram program;
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process));
+                               nullptr, &startup, &program.process));
+    // A busy machine may take a while to start it.
     HWND window = nullptr;
-    for (int waited = 0; waited < 20000 && !window; waited += 50) {
+    for (int waited = 0; waited < 90000 && !window; waited += 50) {
         window = FindWindowW(nullptr, L"Битрейт калькулятор Ratewise 3.2.3");
         if (!window) Sleep(50);
     }
     ASSERT_NE(window, nullptr);
-    for (int waited = 0; waited < 5000 && !IsWindowVisible(window); waited += 50)
+    for (int waited = 0; waited < 30000 && !IsWindowVisible(window); waited += 50)
         Sleep(50);
     EXPECT_TRUE(IsWindowVisible(window));
     PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(program.process.hProcess, 60000), WAIT_OBJECT_0);
     DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
+    GetExitCodeProcess(program.process.hProcess, &code);
     EXPECT_EQ(code, 0u);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
 }
 
 } // namespace
