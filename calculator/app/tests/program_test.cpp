@@ -68,6 +68,29 @@ TEST(RatewiseProgram, CarriesItsIconGroupAndVisualStylesManifest) {
     FreeLibrary(program);
 }
 
+struct WindowSearch {
+    DWORD process_id;
+    HWND found;
+};
+
+BOOL CALLBACK find_main_window(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t caption[64] = {};
+    GetWindowTextW(window, caption, 64);
+    if (pid != search->process_id || std::wstring(caption) != L"Битрейт калькулятор Ratewise 3.2.3")
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND main_window_of(DWORD process_id) {
+    WindowSearch search{process_id, nullptr};
+    EnumWindows(find_main_window, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // Ends the started program whatever the test found, so a failure never leaves it running.
 struct StartedProgram {
     PROCESS_INFORMATION process{};
@@ -88,9 +111,10 @@ TEST(RatewiseProgram, StartsShowsItsWindowAndClosesCleanly) {
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                nullptr, &startup, &program.process));
     // A busy machine may take a while to start it.
+    // Other test programs may show a window with the same caption; take the started one's.
     HWND window = nullptr;
     for (int waited = 0; waited < 90000 && !window; waited += 50) {
-        window = FindWindowW(nullptr, L"Битрейт калькулятор Ratewise 3.2.3");
+        window = main_window_of(program.process.dwProcessId);
         if (!window) Sleep(50);
     }
     ASSERT_NE(window, nullptr);
