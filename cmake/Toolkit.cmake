@@ -46,6 +46,9 @@ set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+# Its own sources are not ours to fix: g++ 12 warns inside them (-Wrestrict), so they build quietly.
+target_compile_options(gtest PRIVATE -w)
+target_compile_options(gtest_main PRIVATE -w)
 
 # toolkit_test(NAME SOURCES... [LIBS ...] [WINDOW]): a GoogleTest program registered with CTest.
 # WINDOW marks a test that opens real windows (Windows builds run it under Xvfb).
