@@ -61,7 +61,9 @@ function(toolkit_test name)
                  WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
         set_tests_properties(${name} PROPERTIES TIMEOUT 600)
         if(T_WINDOW)
-            set_tests_properties(${name} PROPERTIES LABELS window)
+            # Tests that open windows share one display: one at a time, so screenshots show
+            # only their own window.
+            set_tests_properties(${name} PROPERTIES LABELS window RESOURCE_LOCK display)
         endif()
     endif()
 endfunction()
