@@ -2,6 +2,7 @@
 #include "deblock_record.h"
 #include "deblock_resource.h"
 #include "dialog_driver.h"
+#include "plugin_dialog_test.h"
 #include "filter_instance.h"
 #include "plugin_module.h"
 #include "test_files.h"
@@ -14,18 +15,9 @@ using namespace testing_support;
 
 const wchar_t kCaption[] = L"Filter: Tovra DeBlocking 1.2 Research Version";
 
-class DeblockDialog : public ::testing::Test {
+class DeblockDialog : public PluginDialogTest<DeblockRecord> {
   protected:
-    fh::PluginModule module_{plugin_path("ZuZazaz.vdf")};
-    fh::FilterInstance instance_{module_};
-    DeblockRecord* record() { return instance_.record<DeblockRecord>(); }
-    int open(const std::function<void(HWND)>& drive) {
-        bool found = false;
-        int result = drive_modal_dialog(
-            kCaption, [&] { return instance_.configure(nullptr); }, drive, &found);
-        EXPECT_TRUE(found) << "the dialog did not appear";
-        return result;
-    }
+    DeblockDialog() : PluginDialogTest("ZuZazaz.vdf", kCaption) {}
     int options() { return record()->u_deblock + 2 * record()->v_deblock + 4 * record()->diagonal; }
 };
 

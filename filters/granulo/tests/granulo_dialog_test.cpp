@@ -1,5 +1,6 @@
 // The settings dialog of the real Windows plug-in, driven with window messages.
 #include "dialog_driver.h"
+#include "plugin_dialog_test.h"
 #include "filter_instance.h"
 #include "granulo_record.h"
 #include "granulo_resource.h"
@@ -17,18 +18,9 @@ using namespace testing_support;
 
 const wchar_t kCaption[] = L"Noise Generation";
 
-class GranuloDialog : public ::testing::Test {
+class GranuloDialog : public PluginDialogTest<GranuloRecord> {
   protected:
-    fh::PluginModule module_{plugin_path("Granulo.vdf")};
-    fh::FilterInstance instance_{module_};
-    GranuloRecord* record() { return instance_.record<GranuloRecord>(); }
-    int open(const std::function<void(HWND)>& drive) {
-        bool found = false;
-        int result = drive_modal_dialog(
-            kCaption, [&] { return instance_.configure(nullptr); }, drive, &found);
-        EXPECT_TRUE(found) << "the dialog did not appear";
-        return result;
-    }
+    GranuloDialog() : PluginDialogTest("Granulo.vdf", kCaption) {}
 };
 
 void set_text(HWND dlg, int id, const wchar_t* text) {

@@ -1,5 +1,6 @@
 // The settings dialog of the real Windows plug-in, driven with window messages.
 #include "dialog_driver.h"
+#include "plugin_dialog_test.h"
 #include "filter_instance.h"
 #include "keenor_record.h"
 #include "keenor_resource.h"
@@ -19,18 +20,9 @@ using namespace testing_support;
 
 const wchar_t kCaption[] = L"Tovra Smart Sharpen Options";
 
-class KeenorDialog : public ::testing::Test {
+class KeenorDialog : public PluginDialogTest<KeenorRecord> {
   protected:
-    fh::PluginModule module_{plugin_path("Keenor.vdf")};
-    fh::FilterInstance instance_{module_};
-    KeenorRecord* record() { return instance_.record<KeenorRecord>(); }
-    int open(const std::function<void(HWND)>& drive) {
-        bool found = false;
-        int result = drive_modal_dialog(
-            kCaption, [&] { return instance_.configure(nullptr); }, drive, &found);
-        EXPECT_TRUE(found) << "the dialog did not appear";
-        return result;
-    }
+    KeenorDialog() : PluginDialogTest("Keenor.vdf", kCaption) {}
     // A user's choice in the preset list: the selection and the notification it sends.
     static void choose_preset(HWND dlg, int index) {
         HWND list = GetDlgItem(dlg, IDC_PRESET);

@@ -1,5 +1,6 @@
 // The threshold dialog of the real Windows plug-in, driven with window messages.
 #include "dialog_driver.h"
+#include "plugin_dialog_test.h"
 #include "filter_instance.h"
 #include "plugin_module.h"
 #include "stillo_record.h"
@@ -16,18 +17,9 @@ using namespace testing_support;
 
 const wchar_t kCaption[] = L"Dynamic Noise Reduction";
 
-class StilloDialog : public ::testing::Test {
+class StilloDialog : public PluginDialogTest<StilloRecord> {
   protected:
-    fh::PluginModule module_{plugin_path("Stillo.vdf")};
-    fh::FilterInstance instance_{module_};
-    StilloRecord* record() { return instance_.record<StilloRecord>(); }
-    int open(const std::function<void(HWND)>& drive) {
-        bool found = false;
-        int result = drive_modal_dialog(
-            kCaption, [&] { return instance_.configure(nullptr); }, drive, &found);
-        EXPECT_TRUE(found) << "the dialog did not appear";
-        return result;
-    }
+    StilloDialog() : PluginDialogTest("Stillo.vdf", kCaption) {}
 };
 
 TEST_F(StilloDialog, OpensWithTheThresholdAndOkStoresTheNewPosition) {
