@@ -34,20 +34,6 @@ double block_value(const std::int64_t* v, const std::int32_t* squares, int stren
     return map_value(energy, strength, threshold);
 }
 
-// The same value from window values known to lie in 0..300 (always so on luma): every
-// deviation from their mean then lies within the table's reach.
-inline double block_value_small(const std::int32_t* v, const std::int32_t* squares, int strength,
-                                int threshold) {
-    std::int32_t sum = 0;
-    for (int k = 0; k < 16; ++k)
-        sum += v[k];
-    const std::int32_t mu = sum >> 4;
-    std::int32_t energy = 0;
-    for (int k = 0; k < 16; ++k)
-        energy += squares[v[k] - mu];
-    return map_value(energy, strength, threshold);
-}
-
 void write_centre(const Geometry& g, const Buffers& b, int a, int c, double e) {
     const std::ptrdiff_t pw = g.padded_w;
     double* centre = b.area_map + (2 * a + 1) * pw + 2 * c + 1;
@@ -102,6 +88,12 @@ void measure_areas(const Geometry& g, const Buffers& b, const double* measured, 
         }
         fits[slot] = ok;
     };
+    // Per frame column of the current block row: the sum of its four window values and the
+    // sum of their squares. A block's energy, the sum of (v - mu)^2 over its 16 values, is
+    // then Q - 2 mu S + 16 mu^2 in exact integers (S, Q the sums over its four columns): the
+    // same number the table gives value by value, as every deviation lies within its reach.
+    const std::size_t columns = 2 * static_cast<std::size_t>(blocks_x) + 2;
+    std::vector<std::int32_t> column_sum(columns), column_squares(columns);
     convert_pair(0, 0);
     for (int a = 0; a < blocks_y; ++a) {
         const int top_slot = a % 2, bottom_slot = (a + 1) % 2;
@@ -109,18 +101,27 @@ void measure_areas(const Geometry& g, const Buffers& b, const double* measured, 
         const std::int32_t* top = pairs.data() + static_cast<std::size_t>(top_slot) * 2 * pw;
         const std::int32_t* bottom = pairs.data() + static_cast<std::size_t>(bottom_slot) * 2 * pw;
         const bool fast = fits[top_slot] && fits[bottom_slot];
+        if (fast) {
+            const std::int32_t* r1 = top + pw;
+            const std::int32_t* r3 = bottom + pw;
+            for (std::size_t x = 0; x < columns; ++x) {
+                column_sum[x] = top[x] + r1[x] + bottom[x] + r3[x];
+                column_squares[x] =
+                    top[x] * top[x] + r1[x] * r1[x] + bottom[x] * bottom[x] + r3[x] * r3[x];
+            }
+        }
         for (int c = 0; c < blocks_x; ++c) {
             const std::size_t x = 2 * static_cast<std::size_t>(c);
             double e;
             if (fast) {
-                std::int32_t w[16];
-                for (int k = 0; k < 4; ++k) {
-                    w[k] = top[x + k];
-                    w[4 + k] = top[pw + x + k];
-                    w[8 + k] = bottom[x + k];
-                    w[12 + k] = bottom[pw + x + k];
-                }
-                e = block_value_small(w, b.squares, strength, pixel_threshold);
+                // Values 0..300: S <= 4800 and Q <= 1440000, far inside 32 bits.
+                const std::int32_t sum =
+                    column_sum[x] + column_sum[x + 1] + column_sum[x + 2] + column_sum[x + 3];
+                const std::int32_t squares = column_squares[x] + column_squares[x + 1] +
+                                             column_squares[x + 2] + column_squares[x + 3];
+                const std::int32_t mu = sum >> 4;
+                const std::int32_t energy = squares - 2 * mu * sum + 16 * mu * mu;
+                e = map_value(energy, strength, pixel_threshold);
             } else {
                 const double* window = measured + 2 * a * pw + x;
                 for (int k = 0; k < 16; ++k)
@@ -132,31 +133,62 @@ void measure_areas(const Geometry& g, const Buffers& b, const double* measured, 
     }
 }
 
+namespace {
+
+// The pixels of frame rows y and y + 1, read from luma_copy.
+void sharpen_row_pair(const Geometry& g, const Buffers& b, int y) {
+    const std::ptrdiff_t pw = g.padded_w;
+    const int last_x = g.padded_w - 2 - g.radius, last_y = g.padded_h - 2 - g.radius;
+    const double* copy = b.luma_copy;
+    for (int x = 0; x < g.w; x += 2) {
+        const double e = b.area_map[g.at(x, y)];
+        if (!(e < 14.5 && e > 4.0)) continue;
+        for (int dy = 0; dy < 2; ++dy) {
+            if (y + dy > last_y) break;
+            for (int dx = 0; dx < 2; ++dx) {
+                if (x + dx > last_x) break;
+                const std::ptrdiff_t p = g.at(x + dx, y + dy);
+                const double around = copy[p + 1] + copy[p - 1] + copy[p + pw] + copy[p - pw];
+                const double value = (e * copy[p] - around) / (e - 4.0);
+                b.sharp_luma[p] = value > 255.0 ? 255.0 : (value <= 0.0 ? 0.0 : value);
+            }
+        }
+    }
+}
+
+} // namespace
+
 // Map entries that no block reaches (the last frame column or row with radius 1 and an odd
 // frame size) keep their initial 0. Any map value of 4 or less is taken as "no additional
 // sharpening" rather than dividing by e - 4 <= 0. A block pixel whose four neighbours would
 // leave the plane (possible only past the frame's edge with radius 1) is left alone too.
-void sharpen_pixels(const Geometry& g, const Buffers& b) {
-    std::memcpy(b.luma_copy, b.sharp_luma, g.plane_size() * sizeof(double));
-    const std::ptrdiff_t pw = g.padded_w;
-    const int last_x = g.padded_w - 2 - g.radius, last_y = g.padded_h - 2 - g.radius;
-    const double* copy = b.luma_copy;
-    for (int y = 0; y < g.h; y += 2) {
-        for (int x = 0; x < g.w; x += 2) {
-            const double e = b.area_map[g.at(x, y)];
-            if (!(e < 14.5 && e > 4.0)) continue;
-            for (int dy = 0; dy < 2; ++dy) {
-                if (y + dy > last_y) break;
-                for (int dx = 0; dx < 2; ++dx) {
-                    if (x + dx > last_x) break;
-                    const std::ptrdiff_t p = g.at(x + dx, y + dy);
-                    const double around = copy[p + 1] + copy[p - 1] + copy[p + pw] + copy[p - pw];
-                    const double value = (e * copy[p] - around) / (e - 4.0);
-                    b.sharp_luma[p] = value > 255.0 ? 255.0 : (value <= 0.0 ? 0.0 : value);
-                }
-            }
-        }
+//
+// The fast path copies the plane a few rows ahead of the rows it sharpens instead of all at
+// once, so the rows it reads are still in the cache. Every row is copied before any pixel of
+// it is written, so luma_copy ends up as the plain path leaves it.
+void sharpen_pixels(const Geometry& g, const Buffers& b, Kernels kernels) {
+    const std::size_t pw = static_cast<std::size_t>(g.padded_w);
+    const std::size_t rows = static_cast<std::size_t>(g.padded_h);
+    if (kernels == Kernels::plain) {
+        std::memcpy(b.luma_copy, b.sharp_luma, g.plane_size() * sizeof(double));
+        for (int y = 0; y < g.h; y += 2)
+            sharpen_row_pair(g, b, y);
+        return;
     }
+    std::size_t copied = 0; // plane rows already in luma_copy
+    auto copy_rows = [&](std::size_t until) {
+        until = until < rows ? until : rows;
+        if (until <= copied) return;
+        std::memcpy(b.luma_copy + copied * pw, b.sharp_luma + copied * pw,
+                    (until - copied) * pw * sizeof(double));
+        copied = until;
+    };
+    for (int y = 0; y < g.h; y += 2) {
+        // Frame rows y and y + 1 read plane rows up to y + 1 + radius + 1.
+        copy_rows(static_cast<std::size_t>(y) + static_cast<std::size_t>(g.radius) + 3);
+        sharpen_row_pair(g, b, y);
+    }
+    copy_rows(rows);
 }
 
 } // namespace keenor

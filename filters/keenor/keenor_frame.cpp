@@ -65,7 +65,7 @@ void run_frame(const Settings& s, const Geometry& g, const Buffers& b, const std
     if (s.more_sharpen || s.tune_areas)
         measure_areas(g, b, s.independent_usage ? b.luma : b.sharp_luma, s.strength,
                       s.pixel_threshold, kernels);
-    if (s.more_sharpen && !s.tune_areas) sharpen_pixels(g, b);
+    if (s.more_sharpen && !s.tune_areas) sharpen_pixels(g, b, kernels);
     if (s.more_sharpen && s.tune_areas) {
         show_area_map(g, b, dst, dst_pitch);
         return;
