@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every test: native, sanitize, and the
 # win64 build under Wine (with Xvfb for the windows); the win32 build is compiled only, since
-# 32-bit Windows programs cannot run on these machines.
+# 32-bit Windows programs cannot run on these machines. Then a short fuzzing round (each
+# libFuzzer target for 45 seconds, the cache variable TOOLKIT_FUZZ_SECONDS) and the release packages, unpacked
+# and checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh native sanitize win64 win32
+scripts/build.sh native sanitize win64 win32 fuzz
 status=0
 for preset in native sanitize; do
     echo "== test $preset"
@@ -22,5 +24,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     ctest --preset win64; code=$?
     wineserver -k
     exit $code' _ "$prefix" || status=1
+echo "== fuzz (each target for the seconds in TOOLKIT_FUZZ_SECONDS, 45 by default)"
+ctest --preset fuzz || status=1
 if [ "$status" -eq 0 ]; then echo "all tests passed"; else echo "some tests failed"; fi
 exit "$status"

@@ -2,6 +2,22 @@
 
 namespace ratewise_cli {
 
+std::string OneLine(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 std::string UsageText() {
     return "Usage: ratewise-cli --size MB --duration H:M:S\n"
            "                    (--audio-bitrate KBPS | --audio-size MB | --audio-file PATH)\n"
@@ -56,7 +72,7 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                                            : name == "--report"   ? &options.Report
                                                                   : nullptr;
         if (audio == AudioSource::None && slot == nullptr) {
-            error = "unknown option " + args[i];
+            error = "unknown option " + OneLine(args[i]);
             return std::nullopt;
         }
         std::string value;

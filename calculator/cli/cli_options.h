@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ratewise_cli {
@@ -24,6 +25,10 @@ struct CliOptions {
 // returns nullopt and sets `error` to a one-line reason. --help needs nothing else.
 std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                                            std::string& error);
+
+// User text as it can stand inside a one-line message: control characters (a line end in a file
+// name, say) are shown as \xNN escapes, everything else is kept.
+std::string OneLine(std::string_view text);
 
 // The usage text, ending in a line end.
 std::string UsageText();

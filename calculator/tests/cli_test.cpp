@@ -88,6 +88,8 @@ TEST(RatewiseCli, NoResult) {
         {"--size", "700", "--duration", "1:0:0", "--audio-size", "700"},
         {"--size", "700", "--duration", "1:0:0", "--audio-file", Utf8(dir / "missing.mp3")},
         {"--size", "700", "--duration", "1:0:0", "--audio-file", Utf8(dir)},
+        // A line end in a name must not split the message.
+        {"--size", "700", "--duration", "1:0:0", "--audio-file", Utf8(dir / "a\nb.mp3")},
     };
     for (const Args& args : cases) {
         const ProcessResult r = Cli(args);
@@ -123,6 +125,11 @@ TEST(RatewiseCli, BadCommandLine) {
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("Usage: ratewise-cli"), std::string::npos) << r.err;
     }
+    // The unknown option is shown on the reason's one line, control characters escaped.
+    const ProcessResult odd = Cli({"--frob\nnicate\t"});
+    EXPECT_EQ(odd.err.substr(0, odd.err.find('\n')),
+              "ratewise-cli: unknown option --frob\\x0Anicate\\x09");
+
     const ProcessResult help = Cli({"--size", "700", "--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.out.rfind("Usage: ratewise-cli --size MB --duration H:M:S", 0), 0u);
