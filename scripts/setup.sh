@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build git googletest
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
     wine wine64 xvfb xauth
-    ffmpeg clang libclang-rt-14-dev
+    ffmpeg clang libclang-rt-14-dev zip unzip
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every test: native, sanitize, and the
 # win64 build under Wine (with Xvfb for the windows); the win32 build is compiled only, since
-# 32-bit Windows programs cannot run on these machines. Then a short fuzzing round (each
-# libFuzzer target for 45 seconds, the cache variable TOOLKIT_FUZZ_SECONDS) and the release packages, unpacked
-# and checked.
+# 32-bit Windows programs cannot run on these machines. Then the release packages are made,
+# unpacked and checked, and each libFuzzer target runs for a short while (45 s, the cache
+# variable TOOLKIT_FUZZ_SECONDS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -24,6 +24,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     ctest --preset win64; code=$?
     wineserver -k
     exit $code' _ "$prefix" || status=1
+echo "== packages"
+{ scripts/package.sh --no-build && scripts/check-packages.sh; } || status=1
 echo "== fuzz (each target for the seconds in TOOLKIT_FUZZ_SECONDS, 45 by default)"
 ctest --preset fuzz || status=1
 if [ "$status" -eq 0 ]; then echo "all tests passed"; else echo "some tests failed"; fi

@@ -5,12 +5,17 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
 namespace {
 
+// The program built beside this test, or the one RATEWISE_PROGRAM names (the release check runs
+// these tests on the program unpacked from a package).
 std::wstring program_path() {
+    if (const wchar_t* named = _wgetenv(L"RATEWISE_PROGRAM"); named && *named) return named;
     std::string dir = testing_support::executable_dir();
     return std::wstring(dir.begin(), dir.end()) + L"\\Ratewise.exe";
 }

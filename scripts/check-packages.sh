@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Checks the release packages in dist/ (scripts/package.sh): each unpacks into an empty folder
+# with exactly the files it should hold; every Windows binary is built for its processor, carries
+# a version resource, and each plug-in exports the module functions the host looks up; the Linux
+# tools run; and the win64 programs run under Wine: the calculator starts, shows its window and
+# closes cleanly (the program test run on the unpacked file), and filterhost.exe lists every
+# plug-in of the package with the same filters as the Linux build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+version=$(sed -n 's/^project(VideoToolkit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+plugins=(Corvane Fringel Granulo Keenor Quietra Stillo ZuZazaz tutorial)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# expect_files LABEL DIR FILE...: DIR holds exactly these files.
+expect_files() {
+    local label=$1 dir=$2
+    shift 2
+    local want have
+    want=$(printf '%s\n' "$@" | LC_ALL=C sort)
+    have=$(cd "$dir" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+    [ "$want" = "$have" ] || fail "the $label package holds other files than expected (< missing, > extra):"$'\n'"$(diff <(echo "$want") <(echo "$have") || true)"
+}
+
+plugin_files=("${plugins[@]/#/plugins/}")
+plugin_files=("${plugin_files[@]/%/.vdf}" plugins/Fringel.txt)
+
+for arch in win64 win32; do
+    name="video-toolkit-$version-$arch"
+    zip="dist/$name.zip"
+    [ -f "$zip" ] || { fail "$zip is missing"; continue; }
+    mkdir "$work/$arch"
+    unzip -q "$zip" -d "$work/$arch"
+    dir="$work/$arch/$name"
+    expect_files "$arch" "$dir" Ratewise.exe ratewise-cli.exe filterhost.exe README.txt "${plugin_files[@]}"
+    format=pei-x86-64 objdump=x86_64-w64-mingw32-objdump exports=(VirtualdubFilterModuleInit2 VirtualdubFilterModuleDeinit)
+    if [ "$arch" = win32 ]; then
+        format=pei-i386 objdump=i686-w64-mingw32-objdump
+        exports+=(_VirtualdubFilterModuleInit2 _VirtualdubFilterModuleDeinit)
+    fi
+    for f in "$dir"/*.exe "$dir"/plugins/*.vdf; do
+        [ -f "$f" ] || continue
+        "$objdump" -f "$f" | grep -q "file format $format" || fail "$arch: $(basename "$f") is not $format"
+        # The version block's key, in UTF-16.
+        LC_ALL=C grep -qaP 'V\x00S\x00_\x00V\x00E\x00R\x00S\x00I\x00O\x00N\x00_\x00I\x00N\x00F\x00O\x00' "$f" ||
+            fail "$arch: $(basename "$f") has no version resource"
+    done
+    for p in "${plugins[@]}"; do
+        [ -f "$dir/plugins/$p.vdf" ] || continue
+        table=$("$objdump" -p "$dir/plugins/$p.vdf" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')
+        for e in "${exports[@]}"; do
+            grep -qE "\] $e\$" <<<"$table" || fail "$arch: $p.vdf does not export $e"
+        done
+    done
+done
+
+# Linux: the tools run and every plug-in loads.
+name="video-toolkit-$version-linux-x86_64"
+tarball="dist/$name.tar.gz"
+declare -A linux_filters
+if [ -f "$tarball" ]; then
+    mkdir "$work/linux"
+    tar -xzf "$tarball" -C "$work/linux"
+    dir="$work/linux/$name"
+    expect_files linux "$dir" bin/filterhost bin/ratewise-cli README.txt "${plugin_files[@]}"
+    for p in "${plugins[@]}"; do
+        if out=$("$dir/bin/filterhost" info "$dir/plugins/$p.vdf" 2>&1) && grep -q '^filter "' <<<"$out"; then
+            linux_filters[$p]=$(grep '^filter "' <<<"$out")
+        else
+            fail "linux: filterhost info $p.vdf: $out"
+        fi
+    done
+    out=$("$dir/bin/ratewise-cli" --size 700 --duration 1:30:0 --audio-bitrate 128 --bitrate-only 2>&1) &&
+        [ "$out" = 934 ] || fail "linux: ratewise-cli gave '$out' instead of 934"
+else
+    fail "$tarball is missing"
+fi
+
+# win64 under Wine, on a virtual display.
+dir="$work/win64/video-toolkit-$version-win64"
+if [ -d "$dir" ]; then
+    prefix="$PWD/build/win64/wineprefix"
+    cmake/wine-prefix.sh "$prefix"
+    program_test="$PWD/build/win64/bin/ratewise_program_test.exe"
+    [ -f "$program_test" ] || fail "$program_test is not built (cmake --build --preset win64)"
+    export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+        dir=$1 program_test=$2
+        shift 2
+        wineserver -p
+        wine cmd /c exit >/dev/null 2>&1
+        status=0
+        (cd "$dir" && for p in "$@"; do
+            echo "== $p"
+            wine filterhost.exe info "plugins\\$p.vdf" 2>&1 | tr -d "\r" || echo "exit status $?"
+        done) >"$dir/../info.txt"
+        if [ -f "$program_test" ]; then
+            RATEWISE_PROGRAM=$(winepath -w "$dir/Ratewise.exe") wine "$program_test" --gtest_brief=1 || status=1
+        fi
+        wineserver -k
+        exit $status' _ "$dir" "$program_test" "${plugins[@]}" || fail "win64: the calculator did not start and close cleanly"
+    for p in "${plugins[@]}"; do
+        got=$(sed -n "/^== $p\$/,/^== /p" "$work/win64/info.txt" | grep '^filter "' || true)
+        [ -n "$got" ] && [ "$got" = "${linux_filters[$p]:-}" ] ||
+            fail "win64: filterhost.exe info $p.vdf listed '$got' (Linux build: '${linux_filters[$p]:-}')"
+    done
+fi
+
+if ((failures)); then
+    echo "packages: $failures problem(s)"
+    exit 1
+fi
+echo "packages: complete, and the win64 programs run"
