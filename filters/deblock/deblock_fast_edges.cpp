@@ -1,58 +1,11 @@
 #include "deblock_fast_edges.h"
 
-#include "deblock_operations.h"
+#include "deblock_edge_rows.h"
 
 #include <algorithm>
 #include <cstddef>
 
 namespace deblock {
-
-namespace {
-
-// Weights for every gradient of a byte plane (0 ... 2 * 255): the very doubles edge_weight gives.
-constexpr int kWeightTableSize = 511;
-
-const std::array<double, kWeightTableSize>& weight_table() {
-    static const std::array<double, kWeightTableSize> table = [] {
-        std::array<double, kWeightTableSize> t{};
-        for (int g = 0; g < kWeightTableSize; ++g)
-            t[static_cast<std::size_t>(g)] = edge_weight(g);
-        return t;
-    }();
-    return table;
-}
-
-// Step measures and gradients of n lines; line i has the samples r_1[i], r0[i], r1[i], r2[i].
-void measure_lines(const std::int32_t* r_1, const std::int32_t* r0, const std::int32_t* r1,
-                   const std::int32_t* r2, int n, std::int32_t* d, std::int32_t* g) {
-    for (int i = 0; i < n; ++i) {
-        const std::int32_t a = r_1[i] - r0[i];
-        const std::int32_t m = r0[i] - r1[i];
-        const std::int32_t b = r1[i] - r2[i];
-        d[i] = m - ((a + b) >> 1);
-        g[i] = (a < 0 ? -a : a) + (b < 0 ? -b : b);
-    }
-}
-
-void weights_of(const std::int32_t* g, int n, double* weight) {
-    const auto& table = weight_table();
-    for (int i = 0; i < n; ++i)
-        weight[i] = (g[i] >= 0 && g[i] < kWeightTableSize) ? table[static_cast<std::size_t>(g[i])]
-                                                           : edge_weight(g[i]);
-}
-
-// strength_from_lines for n positions at once: the same operations in the same order.
-void strengths(const std::int32_t* d0, const std::int32_t* d1, const std::int32_t* d2,
-               const double* w0, const double* w1, const double* w2, int n, std::int32_t* out) {
-    for (int i = 0; i < n; ++i) {
-        const std::int32_t sum = d0[i] + d1[i] + d2[i];
-        const std::int32_t magnitude = sum < 0 ? -sum : sum;
-        const double s = static_cast<double>(magnitude) * (w0[i] + w2[i]) * w1[i];
-        out[i] = static_cast<std::int32_t>(s < 255.0 ? s : 255.0);
-    }
-}
-
-} // namespace
 
 DecisionTable luma_table(int level) {
     DecisionTable table;
@@ -70,12 +23,13 @@ DecisionTable chroma_table() {
 
 EdgeRows::EdgeRows(std::int32_t* plane, const std::int32_t* reference, int w, int h, int grid,
                    const DecisionTable& decisions, Sample* sample)
-    : plane_(plane), reference_(reference), w_(w), h_(h), decisions_(decisions), sample_(sample),
-      grid_(grid) {
+    : plane_(plane), reference_(reference), w_(w), h_(h), sample_(sample), grid_(grid) {
     // Without a sample to collect and without a single operation, nothing needs a strength.
     bool acts = sample != nullptr;
-    for (const Decision& d : decisions)
-        acts = acts || d.op != Operation::nothing;
+    for (std::size_t s = 0; s < decisions.size(); ++s) {
+        acts = acts || decisions[s].op != Operation::nothing;
+        codes_[s] = pack_decision(decisions[s]);
+    }
     idle_ = !acts;
     for (int x = grid - 1; x < w - 1 && edge_fits(x, w); x += grid)
         columns_.push_back(x);
@@ -83,8 +37,8 @@ EdgeRows::EdgeRows(std::int32_t* plane, const std::int32_t* reference, int w, in
     const std::size_t longest = std::max(n, static_cast<std::size_t>(w));
     d_.resize(3 * n + longest);
     weight_.resize(3 * n + longest);
-    g_.resize(longest);
     strength_.resize(longest);
+    lines_.resize(6 * n);
 }
 
 // The strengths a sample frame collected go to the caller's sample when the pass is over.
@@ -95,22 +49,33 @@ EdgeRows::~EdgeRows() {
     }
 }
 
-void EdgeRows::visit(std::int32_t* p0, std::ptrdiff_t step, int strength) {
-    sum_ += strength;
-    count_ += strength > 0 ? 1 : 0;
-    const Decision& d = decisions_[static_cast<std::size_t>(strength)];
-    if (d.op != Operation::nothing) operations::apply(d, p0, step);
+void EdgeRows::act(const EdgeLines& lines, int n) {
+    if (sample_) sum_strengths(strength_.data(), n, &sum_, &count_);
+    apply_edges(lines, strength_.data(), n, codes_);
 }
 
-void EdgeRows::measure_grid_columns(int y, int slot) {
-    const int n = static_cast<int>(columns_.size());
-    const std::int32_t* r = reference_ + static_cast<std::ptrdiff_t>(y) * w_;
-    std::int32_t* d = &d_[static_cast<std::size_t>(slot) * columns_.size()];
-    for (int j = 0; j < n; ++j) {
-        const std::int32_t* p = r + columns_[static_cast<std::size_t>(j)];
-        measure_lines(p - 1, p, p + 1, p + 2, 1, d + j, &g_[static_cast<std::size_t>(j)]);
+// Lines of the n grid columns: P-2 ... P3 of row y, column by column, one array per k.
+EdgeLines EdgeRows::grid_lines() {
+    const std::size_t n = columns_.size();
+    std::int32_t* l = lines_.data();
+    return {l, l + n, l + 2 * n, l + 3 * n, l + 4 * n, l + 5 * n};
+}
+
+void EdgeRows::gather_grid_lines(const std::int32_t* row) {
+    const EdgeLines l = grid_lines();
+    std::int32_t* to[6] = {l.pm2, l.pm1, l.p0, l.p1, l.p2, l.p3};
+    for (std::size_t j = 0; j < columns_.size(); ++j) {
+        const std::int32_t* p = row + columns_[j] - 2;
+        for (int k = 0; k < 6; ++k)
+            to[k][j] = p[k];
     }
-    weights_of(g_.data(), n, &weight_[static_cast<std::size_t>(slot) * columns_.size()]);
+}
+
+void EdgeRows::measure_grid_columns(int y, std::size_t slot) {
+    const std::size_t n = columns_.size();
+    gather_grid_lines(reference_ + static_cast<std::ptrdiff_t>(y) * w_);
+    const EdgeLines l = grid_lines();
+    measure_lines(l.pm1, l.p0, l.p1, l.p2, static_cast<int>(n), &d_[slot * n], &weight_[slot * n]);
 }
 
 void EdgeRows::vertical_rows(int end) {
@@ -126,15 +91,22 @@ void EdgeRows::vertical_rows(int end) {
             measure_grid_columns(0, 0);
             measure_grid_columns(1, 1);
         }
-        measure_grid_columns(y + 1, (y + 1) % 3);
+        measure_grid_columns(y + 1, static_cast<std::size_t>((y + 1) % 3));
         const std::size_t before = static_cast<std::size_t>((y - 1) % 3) * n;
         const std::size_t at = static_cast<std::size_t>(y % 3) * n;
         const std::size_t after = static_cast<std::size_t>((y + 1) % 3) * n;
         strengths(&d_[before], &d_[at], &d_[after], &weight_[before], &weight_[at], &weight_[after],
                   static_cast<int>(n), strength_.data());
         std::int32_t* row = plane_ + static_cast<std::ptrdiff_t>(y) * w_;
-        for (std::size_t j = 0; j < n; ++j)
-            visit(row + columns_[j], 1, strength_[j]);
+        gather_grid_lines(row);
+        act(grid_lines(), static_cast<int>(n));
+        const EdgeLines l = grid_lines();
+        const std::int32_t* from[6] = {l.pm2, l.pm1, l.p0, l.p1, l.p2, l.p3};
+        for (std::size_t j = 0; j < n; ++j) {
+            std::int32_t* p = row + columns_[j] - 2;
+            for (int k = 0; k < 6; ++k)
+                p[k] = from[k][j];
+        }
     }
 }
 
@@ -145,13 +117,11 @@ void EdgeRows::horizontal_row(int y) {
     const std::size_t base = 3 * columns_.size();
     std::int32_t* d = &d_[base];
     double* weight = &weight_[base];
-    measure_lines(r0 - stride, r0, r0 + stride, r0 + 2 * stride, w_, d, g_.data());
-    weights_of(g_.data(), w_, weight);
+    measure_lines(r0 - stride, r0, r0 + stride, r0 + 2 * stride, w_, d, weight);
     // Position x uses the lines of columns x - 1, x and x + 1.
     strengths(d, d + 1, d + 2, weight, weight + 1, weight + 2, w_ - 2, strength_.data());
-    std::int32_t* row = plane_ + y * stride;
-    for (int x = 1; x <= w_ - 2; ++x)
-        visit(row + x, stride, strength_[static_cast<std::size_t>(x - 1)]);
+    std::int32_t* p0 = plane_ + y * stride + 1;
+    act({p0 - 2 * stride, p0 - stride, p0, p0 + stride, p0 + 2 * stride, p0 + 3 * stride}, w_ - 2);
 }
 
 void EdgeRows::all() {

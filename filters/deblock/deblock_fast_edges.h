@@ -5,10 +5,12 @@
 // element). Results equal the plain passes exactly.
 #pragma once
 
+#include "deblock_edge_rows.h"
 #include "deblock_edges.h"
 #include "deblock_passes.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -48,21 +50,24 @@ class EdgeRows {
     void all();
 
   private:
-    void measure_grid_columns(int y, int slot);
-    void visit(std::int32_t* p0, std::ptrdiff_t step, int strength);
+    void measure_grid_columns(int y, std::size_t slot);
+    EdgeLines grid_lines();
+    void gather_grid_lines(const std::int32_t* row);
+    // Sample and edge operations of n positions whose strengths are in strength_.
+    void act(const EdgeLines& lines, int n);
 
     std::int32_t* plane_;
     const std::int32_t* reference_;
     int w_, h_;
-    const DecisionTable decisions_; // a copy: 3 KB, and no tie to the caller's table
     Sample* sample_;
     std::int64_t sum_ = 0;
     std::int32_t count_ = 0;
+    PackedTable codes_;
     std::vector<int> columns_;    // vertical grid lines that fit
     std::vector<std::int32_t> d_; // three rows of step measures per grid column, then one row
     std::vector<double> weight_;  //   of per-column measures for horizontal edges
-    std::vector<std::int32_t> g_;
     std::vector<std::int32_t> strength_;
+    std::vector<std::int32_t> lines_; // P-2 ... P3 of the grid columns of one row
     int next_row_ = 1;
     int grid_;
     bool idle_;
