@@ -169,4 +169,62 @@ void apply_edges(const EdgeLines& l, const std::int32_t* strength, int n,
     apply_edges_to(l.pm2, l.pm1, l.p0, l.p1, l.p2, l.p3, strength, n, table.data());
 }
 
+namespace {
+
+template <int Grid>
+inline void gather_places(const std::int32_t* __restrict row, int n, std::int32_t* __restrict l0,
+                          std::int32_t* __restrict l1, std::int32_t* __restrict l2,
+                          std::int32_t* __restrict l3, std::int32_t* __restrict l4,
+                          std::int32_t* __restrict l5, std::int32_t* __restrict l6,
+                          std::int32_t* __restrict l7) {
+    for (int j = 0; j < n; ++j) {
+        const std::int32_t* p = row + Grid * j + Grid - 3;
+        l0[j] = p[0];
+        l1[j] = p[1];
+        l2[j] = p[2];
+        l3[j] = p[3];
+        l4[j] = p[4];
+        l5[j] = p[5];
+        l6[j] = p[6];
+        l7[j] = p[7];
+    }
+}
+
+template <int Grid>
+inline void scatter_places(std::int32_t* __restrict row, int n, const std::int32_t* __restrict l0,
+                           const std::int32_t* __restrict l1, const std::int32_t* __restrict l2,
+                           const std::int32_t* __restrict l3, const std::int32_t* __restrict l4,
+                           const std::int32_t* __restrict l5, const std::int32_t* __restrict l6,
+                           const std::int32_t* __restrict l7) {
+    for (int j = 0; j < n; ++j) {
+        std::int32_t* p = row + Grid * j + Grid - 3;
+        p[0] = l0[j];
+        p[1] = l1[j];
+        p[2] = l2[j];
+        p[3] = l3[j];
+        p[4] = l4[j];
+        p[5] = l5[j];
+        p[6] = l6[j];
+        p[7] = l7[j];
+    }
+}
+
+} // namespace
+
+DEBLOCK_VECTOR_CLONES
+void gather_grid(const std::int32_t* row, int grid, int n, const GridLines& l) {
+    if (grid == 8)
+        gather_places<8>(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
+    else
+        gather_places<16>(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
+}
+
+DEBLOCK_VECTOR_CLONES
+void scatter_grid(std::int32_t* row, int grid, int n, const GridLines& l) {
+    if (grid == 8)
+        scatter_places<8>(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
+    else
+        scatter_places<16>(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
+}
+
 } // namespace deblock

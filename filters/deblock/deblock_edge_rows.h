@@ -47,4 +47,13 @@ struct EdgeLines {
 void apply_edges(const EdgeLines& lines, const std::int32_t* strength, int n,
                  const PackedTable& table);
 
+// The samples of a row around its vertical grid lines, one array per place: lines[k][j] is
+// row[grid * j + grid - 3 + k], k = 0 ... 7 (P-2 ... P5 of grid column j), for j < n. The
+// grid is 8 or 16; every place read must lie in the row.
+constexpr int kGridPlaces = 8;
+using GridLines = std::array<std::int32_t*, kGridPlaces>;
+void gather_grid(const std::int32_t* row, int grid, int n, const GridLines& lines);
+// Writes the eight places back; the caller leaves places it did not change as gathered.
+void scatter_grid(std::int32_t* row, int grid, int n, const GridLines& lines);
+
 } // namespace deblock

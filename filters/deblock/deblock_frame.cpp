@@ -31,10 +31,11 @@ int next_edge_line(int line, int grid, int h) {
 // filter_frame's walk down the frame, eight rows at a time, with every step done as soon as the
 // rows it depends on are ready, so a row is still in the cache when the next step needs it:
 // - a corner row y changes rows y-4 ... y+3, so luma rows are final below the next corner row
-//   minus 4; only final rows are copied into reference Y;
-// - a vertical-edge position reads its own working row and three reference rows;
-// - horizontal edges of grid row y read reference rows y-1 ... y+2 and change rows y-2 ... y+3,
-//   after every vertical edge of those rows;
+//   minus 4; the edge passes start on final rows only;
+// - the edge passes measure their strengths on the rows as they were before the pass (EdgeRows
+//   takes each measure before the pass changes the row), so no reference plane is written;
+// - vertical edges of a row need the three rows after it; horizontal edges of grid row y change
+//   rows y-2 ... y+3, after every vertical edge of those rows;
 // - a row goes back into the frame once no step will change it again. It was read before, so
 //   the source and destination may be one buffer (with one layout).
 // Every position sees exactly the values it sees in the plain order.
@@ -43,9 +44,9 @@ class FramePipeline {
     FramePipeline(const Planes& p, const Options& options, int level, Sample* sample,
                   const FrameRows& frame)
         : p_(p), options_(options), frame_(frame),
-          luma_(p.y, p.reference_y, p.w, p.h, kLumaGrid, luma_table(level), sample),
-          u_(p.u, p.reference_u, p.w, p.h, kChromaGrid, chroma_table(), nullptr),
-          v_(p.v, p.reference_v, p.w, p.h, kChromaGrid, chroma_table(), nullptr) {
+          luma_(p.y, p.w, p.h, kLumaGrid, luma_table(level), sample),
+          u_(p.u, p.w, p.h, kChromaGrid, chroma_table(), nullptr),
+          v_(p.v, p.w, p.h, kChromaGrid, chroma_table(), nullptr) {
         corner_ = options.diagonal && corner_row_fits(7, p.h) ? 7 : kNone;
         luma_line_ = first_line(kLumaGrid);
         u_line_ = options.u_deblock ? first_line(kChromaGrid) : kNone;
@@ -65,14 +66,10 @@ class FramePipeline {
     }
 
     void convert(int end) {
-        const std::size_t bytes = static_cast<std::size_t>(p_.w) * sizeof(std::int32_t);
         for (int y = converted_; y < end; ++y) {
             const std::ptrdiff_t r = row_start(p_, y);
             frame_row_to_planes(frame_.src + y * frame_.src_pitch, p_.w, p_.y + r, p_.u + r,
                                 p_.v + r);
-            if (!options_.diagonal) std::memcpy(p_.reference_y + r, p_.y + r, bytes);
-            if (options_.u_deblock) std::memcpy(p_.reference_u + r, p_.u + r, bytes);
-            if (options_.v_deblock) std::memcpy(p_.reference_v + r, p_.v + r, bytes);
         }
         converted_ = end;
     }
@@ -82,16 +79,18 @@ class FramePipeline {
         return rows.vertical_done() >= h - 1 ? h : rows.vertical_done();
     }
 
-    // Runs the chroma or luma edges as far as the reference rows allow; returns the first row
-    // that a later step of this plane may still change.
-    int edges(EdgeRows& rows, int& line, int grid, int reference_rows) {
-        rows.vertical_rows(reference_rows - 1);
-        const int done = vertical_final(rows, p_.h);
-        while (line != kNone && line + 3 < done) {
+    // Runs the chroma or luma edges as far as the rows before `ready` (final before the edge
+    // pass) allow; returns the first row that a later step of this plane may still change.
+    int edges(EdgeRows& rows, int& line, int grid, int ready) {
+        const int end = ready >= p_.h ? p_.h - 1 : ready - 3;
+        for (;;) {
+            rows.vertical_rows(end);
+            const int done = vertical_final(rows, p_.h);
+            if (line == kNone || line + 3 >= done)
+                return std::min(done, line == kNone ? kNone : line - 2);
             rows.horizontal_row(line);
             line = next_edge_line(line, grid, p_.h);
         }
-        return std::min(done, line == kNone ? kNone : line - 2);
     }
 
     void advance() {
@@ -102,11 +101,6 @@ class FramePipeline {
                 corner_ = corner_row_fits(corner_ + 8, p_.h) ? corner_ + 8 : kNone;
             }
             if (corner_ != kNone) luma_final = std::min(converted_, corner_ - kCornerRowsAbove);
-            const std::size_t bytes = static_cast<std::size_t>(p_.w) * sizeof(std::int32_t);
-            for (; reference_y_rows_ < luma_final; ++reference_y_rows_) {
-                const std::ptrdiff_t r = row_start(p_, reference_y_rows_);
-                std::memcpy(p_.reference_y + r, p_.y + r, bytes);
-            }
         }
         int ready = std::min(luma_final, edges(luma_, luma_line_, kLumaGrid, luma_final));
         if (options_.u_deblock)
@@ -125,7 +119,6 @@ class FramePipeline {
     const FrameRows& frame_;
     EdgeRows luma_, u_, v_;
     int converted_ = 0;
-    int reference_y_rows_ = 0;
     int written_ = 0;
     int corner_;
     int luma_line_, u_line_, v_line_;

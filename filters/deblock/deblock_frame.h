@@ -41,7 +41,7 @@ void filter_frame_plain(const Planes& planes, const Options& options, int level,
                         const FrameRows& frame);
 
 // The same bytes, the same sample and the same working planes as filter_frame_plain, faster.
-// (Reference planes of a chroma pass that is off are not refreshed: nothing reads them.)
+// The reference planes are not written: the strengths are measured before the rows change.
 void filter_frame(const Planes& planes, const Options& options, int level, Sample* sample,
                   const FrameRows& frame);
 

@@ -132,8 +132,8 @@ struct PlaneSet {
 // Whole frames, every option set, sizes from 1x1 up and padded rows: the fast frame gives the
 // plain frame's bytes, working planes and sample.
 TEST(DeblockConversion, FastFrameGivesThePlainFrame) {
-    const int sizes[][2] = {{1, 1},   {2, 3},   {5, 1},   {8, 8},   {9, 10},
-                            {17, 17}, {24, 19}, {33, 41}, {50, 34}, {97, 61}};
+    const int sizes[][2] = {{1, 1},   {2, 3},   {5, 1},   {8, 8},   {9, 10},   {17, 17},
+                            {24, 19}, {33, 41}, {50, 34}, {97, 61}, {161, 133}};
     std::uint32_t seed = 11;
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];

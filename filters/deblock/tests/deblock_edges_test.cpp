@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -191,9 +192,9 @@ TEST(DeblockEdges, GridLinesNearTheBorder) {
         for (bool fast : {false, true}) {
             std::vector<std::int32_t> work = reference;
             Sample sample;
-            if (c.luma && fast) luma_pass(work.data(), reference.data(), w, h, 90, &sample);
+            if (c.luma && fast) luma_pass(work.data(), w, h, 90, &sample);
             if (c.luma && !fast) luma_pass_plain(work.data(), reference.data(), w, h, 90, &sample);
-            if (!c.luma && fast) chroma_pass(work.data(), reference.data(), w, h);
+            if (!c.luma && fast) chroma_pass(work.data(), w, h);
             if (!c.luma && !fast) chroma_pass_plain(work.data(), reference.data(), w, h);
             EXPECT_EQ(work != reference, c.filtered)
                 << (c.luma ? "luma " : "chroma ") << w << "x" << h << (fast ? " fast" : "");
@@ -204,33 +205,33 @@ TEST(DeblockEdges, GridLinesNearTheBorder) {
     }
 }
 
-// The windowed, table-driven passes against the full computation, position by position.
+// The fast passes against the full computation, position by position: every size up to 17x17,
+// odd sizes around the grids, blocky planes and plain noise.
 TEST(DeblockEdges, FastPassesGiveThePlainResults) {
-    const int sizes[][2] = {{1, 1},   {3, 3},   {8, 9},   {9, 8},   {11, 17},
-                            {17, 11}, {33, 20}, {64, 48}, {97, 35}, {130, 19}};
+    std::vector<std::pair<int, int>> sizes;
+    for (int w = 1; w <= 17; ++w)
+        for (int h = 1; h <= 17; ++h)
+            sizes.emplace_back(w, h);
+    for (auto size : {std::pair{33, 20}, {64, 48}, {97, 35}, {130, 19}, {21, 70}, {203, 37}})
+        sizes.push_back(size);
     std::uint32_t seed = 1;
-    for (const auto& size : sizes) {
-        const int w = size[0], h = size[1];
+    for (const auto& [w, h] : sizes) {
         for (bool blocky : {true, false}) {
-            const auto reference = deblock_test::random_plane(w, h, seed++, blocky);
-            auto start = deblock_test::random_plane(w, h, seed++, blocky);
-            for (std::size_t i = 0; i < start.size(); ++i)
-                start[i] = (start[i] + reference[i]) / 2;
+            const auto start = deblock_test::random_plane(w, h, seed++, blocky);
             for (int level : {0, 5, 15, 40, 60, 90}) {
                 auto plain = start, fast = start;
                 Sample plain_sample, fast_sample;
                 const bool sampling = level != 5; // a frame that is no sample frame, level <= 10
-                luma_pass_plain(plain.data(), reference.data(), w, h, level,
+                luma_pass_plain(plain.data(), start.data(), w, h, level,
                                 sampling ? &plain_sample : nullptr);
-                luma_pass(fast.data(), reference.data(), w, h, level,
-                          sampling ? &fast_sample : nullptr);
+                luma_pass(fast.data(), w, h, level, sampling ? &fast_sample : nullptr);
                 ASSERT_EQ(plain, fast) << w << "x" << h << " level " << level;
                 ASSERT_EQ(plain_sample.sum, fast_sample.sum);
                 ASSERT_EQ(plain_sample.count, fast_sample.count);
             }
             auto plain = start, fast = start;
-            chroma_pass_plain(plain.data(), reference.data(), w, h);
-            chroma_pass(fast.data(), reference.data(), w, h);
+            chroma_pass_plain(plain.data(), start.data(), w, h);
+            chroma_pass(fast.data(), w, h);
             ASSERT_EQ(plain, fast) << w << "x" << h << " chroma";
         }
     }
