@@ -58,9 +58,11 @@ constexpr Group kB2 = {guard(0, 0, -1, 1, 15), guard(0, -1, -2, 1, 15), guard(-1
 
 class Corner {
   public:
-    Corner(std::int32_t* plane, int w, int y, int x)
-        : c_(plane + static_cast<std::ptrdiff_t>(y) * w + x), w_(w) {}
-    std::int32_t& p(int r, int c) const { return c_[static_cast<std::ptrdiff_t>(r) * w_ + c]; }
+    Corner(const PlaneRows& plane, int y, int x) {
+        for (int r = -kCornerRowsAbove; r <= kCornerRowsBelow; ++r)
+            rows_[r + kCornerRowsAbove] = plane.row(y + r) + x;
+    }
+    std::int32_t& p(int r, int c) const { return rows_[r + kCornerRowsAbove][c]; }
     int diff(int r1, int c1, int r2, int c2) const { return std::abs(p(r1, c1) - p(r2, c2)); }
 
     // Runs a group; `down` is +1 for down-right (neighbours (r-1,c-1), (r+1,c+1)) and -1 for
@@ -77,14 +79,13 @@ class Corner {
     }
 
   private:
-    std::int32_t* c_;
-    int w_;
+    std::int32_t* rows_[kCornerRowsAbove + 1 + kCornerRowsBelow]; // at column x
 };
 
 } // namespace
 
-void smooth_corner(std::int32_t* plane, int w, int y, int x) {
-    const Corner k(plane, w, y, x);
+void smooth_corner(const PlaneRows& plane, int y, int x) {
+    const Corner k(plane, y, x);
     if (k.diff(-1, 0, -2, -1) + k.diff(1, 2, 0, 1) <= 10 ||
         k.diff(-1, 1, -2, 2) + k.diff(1, -1, 0, 0) <= 10)
         return;
@@ -102,15 +103,15 @@ void smooth_corner(std::int32_t* plane, int w, int y, int x) {
 // Corners whose neighbourhood reaches past the last row or column are left alone: they lie next
 // to a partial block of one to three samples, and clamping would smooth along lines the picture
 // does not have.
-void corner_row(std::int32_t* plane, int w, int h, int y) {
+void corner_row(const PlaneRows& plane, int h, int y) {
     if (!corner_row_fits(y, h)) return;
-    for (int x = 7; x < w - 1 && x + kCornerColumnsRight < w; x += 8)
-        smooth_corner(plane, w, y, x);
+    for (int x = 7; x < plane.w - 1 && x + kCornerColumnsRight < plane.w; x += 8)
+        smooth_corner(plane, y, x);
 }
 
 void corner_pass(std::int32_t* plane, int w, int h) {
     for (int y = 7; corner_row_fits(y, h); y += 8)
-        corner_row(plane, w, h, y);
+        corner_row({plane, w}, h, y);
 }
 
 } // namespace deblock

@@ -21,9 +21,10 @@ DecisionTable chroma_table() {
     return table;
 }
 
-EdgeRows::EdgeRows(std::int32_t* plane, int w, int h, int grid, const DecisionTable& decisions,
+EdgeRows::EdgeRows(const PlaneRows& plane, int h, int grid, const DecisionTable& decisions,
                    Sample* sample)
-    : plane_(plane), w_(w), h_(h), sample_(sample), grid_(grid) {
+    : plane_(plane), w_(plane.w), h_(h), sample_(sample), grid_(grid) {
+    const int w = plane.w;
     // Without a sample to collect and without a single operation, nothing needs a strength.
     bool acts = sample != nullptr;
     for (std::size_t s = 0; s < decisions.size(); ++s) {
@@ -135,9 +136,9 @@ void EdgeRows::horizontal_row(int y) {
     const double* weight = &weight_[base];
     // Position x uses the lines of columns x - 1, x and x + 1.
     strengths(d, d + 1, d + 2, weight, weight + 1, weight + 2, w_ - 2, strength_.data());
-    const std::ptrdiff_t stride = w_;
-    std::int32_t* p0 = row(y) + 1;
-    act({p0 - 2 * stride, p0 - stride, p0, p0 + stride, p0 + 2 * stride, p0 + 3 * stride}, w_ - 2);
+    act({row(y - 2) + 1, row(y - 1) + 1, row(y) + 1, row(y + 1) + 1, row(y + 2) + 1,
+         row(y + 3) + 1},
+        w_ - 2);
 }
 
 void EdgeRows::all() {

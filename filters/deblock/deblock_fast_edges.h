@@ -8,6 +8,7 @@
 #include "deblock_edge_rows.h"
 #include "deblock_edges.h"
 #include "deblock_passes.h"
+#include "deblock_plane_rows.h"
 
 #include <array>
 #include <cstddef>
@@ -40,7 +41,10 @@ DecisionTable chroma_table();
 // vertical edges of row y-1 change the first of them.
 class EdgeRows {
   public:
-    EdgeRows(std::int32_t* plane, int w, int h, int grid, const DecisionTable& decisions,
+    // `plane` may be a ring of rows: a call reads and writes only rows from two before the next
+    // horizontal grid row (or the next vertical-edge row, if that comes first) to the last row
+    // it is allowed to read.
+    EdgeRows(const PlaneRows& plane, int h, int grid, const DecisionTable& decisions,
              Sample* sample);
     ~EdgeRows();
     EdgeRows(const EdgeRows&) = delete;
@@ -58,7 +62,7 @@ class EdgeRows {
     void all();
 
   private:
-    std::int32_t* row(int y) const { return plane_ + static_cast<std::ptrdiff_t>(y) * w_; }
+    std::int32_t* row(int y) const { return plane_.row(y); }
     GridLines slot_lines(int slot);
     // Gathers row y into lines slot y % 2 and measures its lines into window slot y % 3.
     void gather_row(int y);
@@ -68,7 +72,7 @@ class EdgeRows {
     // Sample and edge operations of n positions whose strengths are in strength_.
     void act(const EdgeLines& lines, int n);
 
-    std::int32_t* plane_;
+    PlaneRows plane_;
     int w_, h_;
     Sample* sample_;
     std::int64_t sum_ = 0;

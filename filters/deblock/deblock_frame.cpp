@@ -22,6 +22,7 @@ std::ptrdiff_t row_start(const Planes& p, int y) {
 }
 
 constexpr int kNone = INT_MAX / 2; // a grid line past every frame
+constexpr int kRingRows = 32;      // a power of two
 
 // The next grid line after `line` whose edges fit, or kNone.
 int next_edge_line(int line, int grid, int h) {
@@ -39,14 +40,20 @@ int next_edge_line(int line, int grid, int h) {
 // - a row goes back into the frame once no step will change it again. It was read before, so
 //   the source and destination may be one buffer (with one layout).
 // Every position sees exactly the values it sees in the plain order.
+//
+// Only rows from the last one written back up to the last one converted are alive, so the
+// planes serve as rings of kRingRows rows, which keeps them in the cache. A band of eight rows
+// is converted when every earlier row is written back except at most the last 15: luma rows wait
+// up to 7 rows for the next corner row, 3 for the vertical edges and 5 more for a horizontal
+// grid row (chroma: 3 and 5). So at most 23 rows are alive, and every step reads only them.
 class FramePipeline {
   public:
     FramePipeline(const Planes& p, const Options& options, int level, Sample* sample,
                   const FrameRows& frame)
-        : p_(p), options_(options), frame_(frame),
-          luma_(p.y, p.w, p.h, kLumaGrid, luma_table(level), sample),
-          u_(p.u, p.w, p.h, kChromaGrid, chroma_table(), nullptr),
-          v_(p.v, p.w, p.h, kChromaGrid, chroma_table(), nullptr) {
+        : p_(p), options_(options), frame_(frame), y_(rows_of(p.y, p)), u_(rows_of(p.u, p)),
+          v_(rows_of(p.v, p)), luma_(y_, p.h, kLumaGrid, luma_table(level), sample),
+          u_edges_(u_, p.h, kChromaGrid, chroma_table(), nullptr),
+          v_edges_(v_, p.h, kChromaGrid, chroma_table(), nullptr) {
         corner_ = options.diagonal && corner_row_fits(7, p.h) ? 7 : kNone;
         luma_line_ = first_line(kLumaGrid);
         u_line_ = options.u_deblock ? first_line(kChromaGrid) : kNone;
@@ -65,12 +72,15 @@ class FramePipeline {
         return edge_fits(grid - 1, p_.h) && grid - 1 < p_.h - 1 ? grid - 1 : kNone;
     }
 
+    // The planes as rings of kRingRows rows when the frame is taller.
+    static PlaneRows rows_of(std::int32_t* plane, const Planes& p) {
+        return {plane, p.w, p.h > kRingRows ? kRingRows - 1 : -1};
+    }
+
     void convert(int end) {
-        for (int y = converted_; y < end; ++y) {
-            const std::ptrdiff_t r = row_start(p_, y);
-            frame_row_to_planes(frame_.src + y * frame_.src_pitch, p_.w, p_.y + r, p_.u + r,
-                                p_.v + r);
-        }
+        for (int y = converted_; y < end; ++y)
+            frame_row_to_planes(frame_.src + y * frame_.src_pitch, p_.w, y_.row(y), u_.row(y),
+                                v_.row(y));
         converted_ = end;
     }
 
@@ -97,27 +107,26 @@ class FramePipeline {
         int luma_final = converted_;
         if (options_.diagonal) {
             while (corner_ != kNone && corner_ + kCornerRowsBelow < converted_) {
-                corner_row(p_.y, p_.w, p_.h, corner_);
+                corner_row(y_, p_.h, corner_);
                 corner_ = corner_row_fits(corner_ + 8, p_.h) ? corner_ + 8 : kNone;
             }
             if (corner_ != kNone) luma_final = std::min(converted_, corner_ - kCornerRowsAbove);
         }
         int ready = std::min(luma_final, edges(luma_, luma_line_, kLumaGrid, luma_final));
         if (options_.u_deblock)
-            ready = std::min(ready, edges(u_, u_line_, kChromaGrid, converted_));
+            ready = std::min(ready, edges(u_edges_, u_line_, kChromaGrid, converted_));
         if (options_.v_deblock)
-            ready = std::min(ready, edges(v_, v_line_, kChromaGrid, converted_));
-        for (; written_ < ready; ++written_) {
-            const std::ptrdiff_t r = row_start(p_, written_);
-            planes_row_to_frame(p_.y + r, p_.u + r, p_.v + r, p_.w,
+            ready = std::min(ready, edges(v_edges_, v_line_, kChromaGrid, converted_));
+        for (; written_ < ready; ++written_)
+            planes_row_to_frame(y_.row(written_), u_.row(written_), v_.row(written_), p_.w,
                                 frame_.dst + written_ * frame_.dst_pitch);
-        }
     }
 
     const Planes& p_;
     const Options& options_;
     const FrameRows& frame_;
-    EdgeRows luma_, u_, v_;
+    PlaneRows y_, u_, v_;
+    EdgeRows luma_, u_edges_, v_edges_;
     int converted_ = 0;
     int written_ = 0;
     int corner_;

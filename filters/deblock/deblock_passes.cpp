@@ -49,12 +49,12 @@ void chroma_pass_plain(std::int32_t* plane, const std::int32_t* reference, int w
 }
 
 void luma_pass(std::int32_t* plane, int w, int h, int level, Sample* sample) {
-    EdgeRows rows(plane, w, h, kLumaGrid, luma_table(level), sample);
+    EdgeRows rows({plane, w}, h, kLumaGrid, luma_table(level), sample);
     rows.all();
 }
 
 void chroma_pass(std::int32_t* plane, int w, int h) {
-    EdgeRows rows(plane, w, h, kChromaGrid, chroma_table(), nullptr);
+    EdgeRows rows({plane, w}, h, kChromaGrid, chroma_table(), nullptr);
     rows.all();
 }
 
