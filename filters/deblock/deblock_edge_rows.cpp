@@ -2,10 +2,10 @@
 
 namespace deblock {
 
-// x86-64 builds outside Windows also carry AVX2 forms of the loops below, chosen when the
-// processor loads the plug-in (the Windows x64 compiler cannot keep 32-byte stack alignment).
+// x86-64 builds outside Windows also carry AVX-512 and AVX2 forms of the loops below, chosen when
+// the processor loads the plug-in (the Windows x64 compiler cannot keep 32-byte stack alignment).
 #if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__) && !defined(__clang__)
-#define DEBLOCK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define DEBLOCK_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define DEBLOCK_VECTOR_CLONES
 #endif
