@@ -1,8 +1,8 @@
 // The edge passes row by row, for speed. Each line's step measure and weight is computed once
-// and shared by the three positions that use it (a three-line window), weights come from a
-// table, decisions from a table per strength, and the per-line and per-position arithmetic runs
-// over whole rows so the compiler can use vector instructions (the same IEEE operations, one per
-// element). Results equal the plain passes exactly.
+// and shared by the three positions that use it (a three-line window), decisions come from a
+// table per strength, and the per-line and per-position arithmetic runs over whole rows of
+// independent positions so the compiler can use vector instructions (the same integer and IEEE
+// operations, one per element; see deblock_edge_rows.h). Results equal the plain passes exactly.
 #pragma once
 
 #include "deblock_edge_rows.h"

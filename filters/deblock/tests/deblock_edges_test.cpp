@@ -1,11 +1,14 @@
 // Edge strength, the decision tables, the edge operations and the edge passes.
+#include "deblock_edge_rows.h"
 #include "deblock_edges.h"
+#include "deblock_fast_edges.h"
 #include "deblock_passes.h"
 #include "deblock_test_frames.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -87,6 +90,47 @@ TEST(DeblockEdges, OperationsAlongRowsAndColumns) {
         for (std::int32_t v : column)
             untouched += v == -99;
         EXPECT_EQ(untouched, 60) << c.name;
+    }
+}
+
+// The branch-free row form of every decision of the luma and chroma tables, on random lines
+// whose samples lie close together (small steps, flat sides) or far apart, also outside 0 ... 255.
+TEST(DeblockEdges, RowOperationsGiveThePlainOperations) {
+    std::mt19937 random(5);
+    auto sample = [&](int base) {
+        switch (random() % 3) {
+        case 0:
+            return base + static_cast<int>(random() % 5) - 2;
+        case 1:
+            return base + static_cast<int>(random() % 41) - 20;
+        default:
+            return static_cast<int>(random() % 1000) - 300;
+        }
+    };
+    std::vector<DecisionTable> tables = {chroma_table()};
+    for (int level : {15, 40, 60, 90})
+        tables.push_back(luma_table(level));
+    const int n = 20000;
+    for (const DecisionTable& table : tables) {
+        PackedTable packed;
+        for (std::size_t s = 0; s < table.size(); ++s)
+            packed[s] = pack_decision(table[s]);
+        std::vector<std::vector<std::int32_t>> lines(6, std::vector<std::int32_t>(n));
+        std::vector<std::int32_t> strength(n);
+        std::vector<Line> plain(n);
+        for (int i = 0; i < n; ++i) {
+            const int base = static_cast<int>(random() % 256);
+            for (int k = 0; k < 6; ++k)
+                lines[k][i] = plain[i][k] = sample(base);
+            strength[i] = static_cast<std::int32_t>(random() % 256);
+            apply(table[static_cast<std::size_t>(strength[i])], &plain[i][2], 1);
+        }
+        apply_edges({lines[0].data(), lines[1].data(), lines[2].data(), lines[3].data(),
+                     lines[4].data(), lines[5].data()},
+                    strength.data(), n, packed);
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 6; ++k)
+                ASSERT_EQ(lines[k][i], plain[i][k]) << "position " << i << " P" << k - 2;
     }
 }
 
