@@ -171,14 +171,13 @@ void apply_edges(const EdgeLines& l, const std::int32_t* strength, int n,
 
 namespace {
 
-template <int Grid>
 inline void gather_places(const std::int32_t* __restrict row, int n, std::int32_t* __restrict l0,
                           std::int32_t* __restrict l1, std::int32_t* __restrict l2,
                           std::int32_t* __restrict l3, std::int32_t* __restrict l4,
                           std::int32_t* __restrict l5, std::int32_t* __restrict l6,
                           std::int32_t* __restrict l7) {
     for (int j = 0; j < n; ++j) {
-        const std::int32_t* p = row + Grid * j + Grid - 3;
+        const std::int32_t* p = row + 8 * j + 5;
         l0[j] = p[0];
         l1[j] = p[1];
         l2[j] = p[2];
@@ -190,14 +189,13 @@ inline void gather_places(const std::int32_t* __restrict row, int n, std::int32_
     }
 }
 
-template <int Grid>
 inline void scatter_places(std::int32_t* __restrict row, int n, const std::int32_t* __restrict l0,
                            const std::int32_t* __restrict l1, const std::int32_t* __restrict l2,
                            const std::int32_t* __restrict l3, const std::int32_t* __restrict l4,
                            const std::int32_t* __restrict l5, const std::int32_t* __restrict l6,
                            const std::int32_t* __restrict l7) {
     for (int j = 0; j < n; ++j) {
-        std::int32_t* p = row + Grid * j + Grid - 3;
+        std::int32_t* p = row + 8 * j + 5;
         p[0] = l0[j];
         p[1] = l1[j];
         p[2] = l2[j];
@@ -209,22 +207,46 @@ inline void scatter_places(std::int32_t* __restrict row, int n, const std::int32
     }
 }
 
+// On the 16-grid the places cover only half of every 16 samples; plain loads and stores beat the
+// vector shuffles the compiler would otherwise use for them.
+#if defined(__GNUC__) && !defined(__clang__)
+#define DEBLOCK_SCALAR __attribute__((optimize("no-tree-vectorize")))
+#else
+#define DEBLOCK_SCALAR
+#endif
+
+DEBLOCK_SCALAR void gather_sparse(const std::int32_t* __restrict row, int n, const GridLines& l) {
+    for (int j = 0; j < n; ++j) {
+        const std::int32_t* p = row + 16 * j + 13;
+        for (std::size_t k = 0; k < kGridPlaces; ++k)
+            l[k][j] = p[k];
+    }
+}
+
+DEBLOCK_SCALAR void scatter_sparse(std::int32_t* __restrict row, int n, const GridLines& l) {
+    for (int j = 0; j < n; ++j) {
+        std::int32_t* p = row + 16 * j + 13;
+        for (std::size_t k = 0; k < kGridPlaces; ++k)
+            p[k] = l[k][j];
+    }
+}
+
 } // namespace
 
 DEBLOCK_VECTOR_CLONES
 void gather_grid(const std::int32_t* row, int grid, int n, const GridLines& l) {
     if (grid == 8)
-        gather_places<8>(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
+        gather_places(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
     else
-        gather_places<16>(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
+        gather_sparse(row, n, l);
 }
 
 DEBLOCK_VECTOR_CLONES
 void scatter_grid(std::int32_t* row, int grid, int n, const GridLines& l) {
     if (grid == 8)
-        scatter_places<8>(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
+        scatter_places(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
     else
-        scatter_places<16>(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
+        scatter_sparse(row, n, l);
 }
 
 } // namespace deblock
