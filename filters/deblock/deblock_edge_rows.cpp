@@ -1,14 +1,20 @@
 #include "deblock_edge_rows.h"
 
-namespace deblock {
-
 // x86-64 builds outside Windows also carry AVX-512 and AVX2 forms of the loops below, chosen when
 // the processor loads the plug-in (the Windows x64 compiler cannot keep 32-byte stack alignment).
 #if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__) && !defined(__clang__)
+#define DEBLOCK_X86_FORMS 1
 #define DEBLOCK_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
+#define DEBLOCK_X86_FORMS 0
 #define DEBLOCK_VECTOR_CLONES
 #endif
+
+#if DEBLOCK_X86_FORMS
+#include <immintrin.h>
+#endif
+
+namespace deblock {
 
 namespace {
 
@@ -231,18 +237,104 @@ DEBLOCK_SCALAR void scatter_sparse(std::int32_t* __restrict row, int n, const Gr
     }
 }
 
+#if DEBLOCK_X86_FORMS
+
+#define DEBLOCK_AVX2 __attribute__((target("avx2")))
+
+// Rows r[0..7] become columns: afterwards r[k] holds element k of every former row.
+DEBLOCK_AVX2 inline void transpose8(__m256i r[8]) {
+    __m256i t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
+        u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
+        u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
+        u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        r[k] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x20);
+        r[k + 4] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x31);
+    }
+}
+
+// The eight places of eight grid columns at a time: one load per column, one transpose.
+DEBLOCK_AVX2 int gather_avx2(const std::int32_t* row, int grid, int n, const GridLines& l) {
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        __m256i r[8];
+        for (int i = 0; i < 8; ++i)
+            r[i] = _mm256_loadu_si256(
+                reinterpret_cast<const __m256i*>(row + grid * (j + i) + grid - 3));
+        transpose8(r);
+        for (std::size_t k = 0; k < kGridPlaces; ++k)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(l[k] + j), r[k]);
+    }
+    return j;
+}
+
+DEBLOCK_AVX2 int scatter_avx2(std::int32_t* row, int grid, int n, const GridLines& l) {
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        __m256i r[8];
+        for (std::size_t k = 0; k < kGridPlaces; ++k)
+            r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l[k] + j));
+        transpose8(r);
+        for (int i = 0; i < 8; ++i)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + grid * (j + i) + grid - 3), r[i]);
+    }
+    return j;
+}
+
+bool has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#endif
+
 } // namespace
 
-DEBLOCK_VECTOR_CLONES
 void gather_grid(const std::int32_t* row, int grid, int n, const GridLines& l) {
+#if DEBLOCK_X86_FORMS
+    if (has_avx2()) {
+        const int done = gather_avx2(row, grid, n, l);
+        const GridLines rest = {l[0] + done, l[1] + done, l[2] + done, l[3] + done,
+                                l[4] + done, l[5] + done, l[6] + done, l[7] + done};
+        row += grid * done;
+        n -= done;
+        if (grid == 8)
+            gather_places(row, n, rest[0], rest[1], rest[2], rest[3], rest[4], rest[5], rest[6],
+                          rest[7]);
+        else
+            gather_sparse(row, n, rest);
+        return;
+    }
+#endif
     if (grid == 8)
         gather_places(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
     else
         gather_sparse(row, n, l);
 }
 
-DEBLOCK_VECTOR_CLONES
 void scatter_grid(std::int32_t* row, int grid, int n, const GridLines& l) {
+#if DEBLOCK_X86_FORMS
+    if (has_avx2()) {
+        const int done = scatter_avx2(row, grid, n, l);
+        const GridLines rest = {l[0] + done, l[1] + done, l[2] + done, l[3] + done,
+                                l[4] + done, l[5] + done, l[6] + done, l[7] + done};
+        row += grid * done;
+        n -= done;
+        if (grid == 8)
+            scatter_places(row, n, rest[0], rest[1], rest[2], rest[3], rest[4], rest[5], rest[6],
+                           rest[7]);
+        else
+            scatter_sparse(row, n, rest);
+        return;
+    }
+#endif
     if (grid == 8)
         scatter_places(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
     else
