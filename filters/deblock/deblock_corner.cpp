@@ -56,13 +56,21 @@ constexpr Group kB2 = {guard(0, 0, -1, 1, 15), guard(0, -1, -2, 1, 15), guard(-1
                        smooth(-3, 0), smooth(-1, -2), smooth(-2, -1)};
 // clang-format on
 
+constexpr int kCornerRows = kCornerRowsAbove + 1 + kCornerRowsBelow;
+
+// Rows y-4 ... y+3 of a corner row y.
+struct CornerRows {
+    std::int32_t* at[kCornerRows];
+    CornerRows(const PlaneRows& plane, int y) {
+        for (int r = -kCornerRowsAbove; r <= kCornerRowsBelow; ++r)
+            at[r + kCornerRowsAbove] = plane.row(y + r);
+    }
+};
+
 class Corner {
   public:
-    Corner(const PlaneRows& plane, int y, int x) {
-        for (int r = -kCornerRowsAbove; r <= kCornerRowsBelow; ++r)
-            rows_[r + kCornerRowsAbove] = plane.row(y + r) + x;
-    }
-    std::int32_t& p(int r, int c) const { return rows_[r + kCornerRowsAbove][c]; }
+    Corner(const CornerRows& rows, int x) : rows_(rows), x_(x) {}
+    std::int32_t& p(int r, int c) const { return rows_.at[r + kCornerRowsAbove][x_ + c]; }
     int diff(int r1, int c1, int r2, int c2) const { return std::abs(p(r1, c1) - p(r2, c2)); }
 
     // Runs a group; `down` is +1 for down-right (neighbours (r-1,c-1), (r+1,c+1)) and -1 for
@@ -79,13 +87,11 @@ class Corner {
     }
 
   private:
-    std::int32_t* rows_[kCornerRowsAbove + 1 + kCornerRowsBelow]; // at column x
+    const CornerRows& rows_;
+    int x_;
 };
 
-} // namespace
-
-void smooth_corner(const PlaneRows& plane, int y, int x) {
-    const Corner k(plane, y, x);
+void smooth(const Corner& k) {
     if (k.diff(-1, 0, -2, -1) + k.diff(1, 2, 0, 1) <= 10 ||
         k.diff(-1, 1, -2, 2) + k.diff(1, -1, 0, 0) <= 10)
         return;
@@ -100,13 +106,20 @@ void smooth_corner(const PlaneRows& plane, int y, int x) {
     }
 }
 
+} // namespace
+
+void smooth_corner(const PlaneRows& plane, int y, int x) {
+    smooth(Corner(CornerRows(plane, y), x));
+}
+
 // Corners whose neighbourhood reaches past the last row or column are left alone: they lie next
 // to a partial block of one to three samples, and clamping would smooth along lines the picture
 // does not have.
 void corner_row(const PlaneRows& plane, int h, int y) {
     if (!corner_row_fits(y, h)) return;
+    const CornerRows rows(plane, y);
     for (int x = 7; x < plane.w - 1 && x + kCornerColumnsRight < plane.w; x += 8)
-        smooth_corner(plane, y, x);
+        smooth(Corner(rows, x));
 }
 
 void corner_pass(std::int32_t* plane, int w, int h) {
