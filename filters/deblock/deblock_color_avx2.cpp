@@ -1,6 +1,6 @@
-// The colour conversions four pixels per AVX2 double operation, or eight per AVX-512 one
-// (x86-64 builds outside Windows, chosen at run time). Each operation is the IEEE double
-// operation of the plain code, in the same order, so the samples and bytes are the same.
+// The colour conversions four pixels per AVX2 double operation (x86-64 builds outside Windows,
+// chosen at run time). Each operation is the IEEE double operation of the plain code, in the
+// same order, so the samples and bytes are the same.
 #include "deblock_color_avx2.h"
 
 #if DEBLOCK_HAS_AVX2_ROWS
@@ -70,84 +70,6 @@ void planes_row_to_frame_avx2(const std::int32_t* y, const std::int32_t* u, cons
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 4 * i), packed);
     }
     planes_row_to_frame_plain(y + i, u + i, v + i, count - i, pixels + 4 * i);
-}
-
-// The same rows eight pixels at a time.
-namespace {
-
-#define DEBLOCK_AVX512 __attribute__((target("avx512f")))
-
-// Full-mask forms with a zero source: the plain intrinsics of some compilers start from an
-// undefined register and draw a false "may be used uninitialized" warning.
-constexpr __mmask8 kAll = 0xFF;
-DEBLOCK_AVX512 inline __m512d to_double8(__m256i x) {
-    return _mm512_maskz_cvtepi32_pd(kAll, x);
-}
-DEBLOCK_AVX512 inline __m256i truncated8(__m512d x) {
-    return _mm512_maskz_cvttpd_epi32(kAll, x);
-}
-DEBLOCK_AVX512 inline __m512d min8(__m512d x, double hi) {
-    return _mm512_maskz_min_pd(kAll, x, _mm512_set1_pd(hi));
-}
-DEBLOCK_AVX512 inline __m512d mul8(double c, __m512d x) {
-    return _mm512_mul_pd(_mm512_set1_pd(c), x);
-}
-DEBLOCK_AVX512 inline __m512d limit8(__m512d x, double lo, double hi) {
-    return _mm512_maskz_max_pd(kAll, min8(x, hi), _mm512_set1_pd(lo));
-}
-
-} // namespace
-
-DEBLOCK_AVX512
-void frame_row_to_planes_avx512(const std::uint8_t* pixels, int count, std::int32_t* y,
-                                std::int32_t* u, std::int32_t* v) {
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 4 * i));
-        const __m512d B = to_double8(_mm256_and_si256(px, byte));
-        const __m512d G = to_double8(_mm256_and_si256(_mm256_srli_epi32(px, 8), byte));
-        const __m512d R = to_double8(_mm256_and_si256(_mm256_srli_epi32(px, 16), byte));
-        const __m512d Y = _mm512_add_pd(
-            _mm512_add_pd(_mm512_add_pd(mul8(0.587, G), mul8(0.299, R)), mul8(0.114, B)),
-            _mm512_set1_pd(0.5));
-        const __m512d U = _mm512_add_pd(
-            _mm512_sub_pd(mul8(0.436, B), _mm512_add_pd(mul8(0.289, G), mul8(0.147, R))),
-            _mm512_set1_pd(128.5));
-        const __m512d V = _mm512_add_pd(
-            _mm512_sub_pd(_mm512_sub_pd(mul8(0.615, R), mul8(0.515, G)), mul8(0.1, B)),
-            _mm512_set1_pd(128.5));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i), truncated8(min8(Y, 255.0)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + i), truncated8(limit8(U, 0, 255)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + i), truncated8(limit8(V, 0, 255)));
-    }
-    frame_row_to_planes_avx2(pixels + 4 * i, count - i, y + i, u + i, v + i);
-}
-
-DEBLOCK_AVX512
-void planes_row_to_frame_avx512(const std::int32_t* y, const std::int32_t* u, const std::int32_t* v,
-                                int count, std::uint8_t* pixels) {
-    const __m512d centre = _mm512_set1_pd(128.0);
-    const __m512d half = _mm512_set1_pd(0.5);
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m512d Y = to_double8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i)));
-        const __m512d U = _mm512_sub_pd(
-            to_double8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i))), centre);
-        const __m512d V = _mm512_sub_pd(
-            to_double8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i))), centre);
-        const __m512d R = _mm512_add_pd(_mm512_add_pd(Y, mul8(1.14, V)), half);
-        const __m512d G =
-            _mm512_add_pd(_mm512_sub_pd(_mm512_sub_pd(Y, mul8(0.395, U)), mul8(0.581, V)), half);
-        const __m512d Bv = _mm512_add_pd(_mm512_add_pd(Y, mul8(2.032, U)), half);
-        const __m256i r = truncated8(limit8(R, 0, 255));
-        const __m256i g = truncated8(limit8(G, 0, 255));
-        const __m256i b = truncated8(limit8(Bv, 0, 255));
-        const __m256i packed =
-            _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)), _mm256_slli_epi32(r, 16));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + 4 * i), packed);
-    }
-    planes_row_to_frame_avx2(y + i, u + i, v + i, count - i, pixels + 4 * i);
 }
 
 bool cpu_has_avx2() {

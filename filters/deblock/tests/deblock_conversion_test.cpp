@@ -62,8 +62,8 @@ std::vector<RowForms> row_forms() {
     return forms;
 }
 
-// Every pixel colour in a 2^24 sweep is too slow for a test; every sample value on random rows
-// of odd lengths, plus wide plane samples, holds the vector rows to the plain ones.
+// Random rows of many lengths (whole vectors and remainders), plus wide plane samples: the
+// vector rows give the plain samples and bytes.
 TEST(DeblockConversion, FastRowsGiveThePlainSamplesAndBytes) {
     for (const RowForms& form : row_forms()) {
         for (int count : {1, 3, 4, 5, 7, 8, 9, 12, 17, 64, 1023}) {
@@ -95,20 +95,30 @@ TEST(DeblockConversion, FastRowsGiveThePlainSamplesAndBytes) {
             for (int i = 0; i < count; ++i)
                 ASSERT_EQ(plain[4u * i + 3], 0);
         }
-        // The whole colour cube, a stride through it.
-        std::vector<std::uint8_t> cube;
-        for (int c = 0; c < (1 << 24); c += 97) {
-            const std::uint8_t px[4] = {std::uint8_t(c), std::uint8_t(c >> 8),
-                                        std::uint8_t(c >> 16), 0};
-            cube.insert(cube.end(), px, px + 4);
+    }
+}
+
+// Every colour of the cube, one red value at a time (the fourth byte set, which the conversion
+// ignores): the vector rows, the single-precision one with its checks among them, give the
+// plain samples.
+TEST(DeblockConversion, EveryColourGivesThePlainSamples) {
+    const int n = 1 << 16;
+    std::vector<std::uint8_t> pixels(4u * n);
+    std::vector<std::int32_t> y1(n), u1(n), v1(n), y2(n), u2(n), v2(n);
+    const std::vector<RowForms> forms = row_forms();
+    for (int r = 0; r < 256; ++r) {
+        for (int c = 0; c < n; ++c) {
+            const std::uint8_t px[4] = {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(r),
+                                        std::uint8_t(c * 7)};
+            std::memcpy(&pixels[4u * c], px, 4);
         }
-        const int n = static_cast<int>(cube.size() / 4);
-        std::vector<std::int32_t> y1(n), u1(n), v1(n), y2(n), u2(n), v2(n);
-        frame_row_to_planes_plain(cube.data(), n, y1.data(), u1.data(), v1.data());
-        form.to_planes(cube.data(), n, y2.data(), u2.data(), v2.data());
-        EXPECT_EQ(y1, y2) << form.name;
-        EXPECT_EQ(u1, u2) << form.name;
-        EXPECT_EQ(v1, v2) << form.name;
+        frame_row_to_planes_plain(pixels.data(), n, y1.data(), u1.data(), v1.data());
+        for (const RowForms& form : forms) {
+            form.to_planes(pixels.data(), n, y2.data(), u2.data(), v2.data());
+            ASSERT_EQ(y1, y2) << form.name << " red " << r;
+            ASSERT_EQ(u1, u2) << form.name << " red " << r;
+            ASSERT_EQ(v1, v2) << form.name << " red " << r;
+        }
     }
 }
 
