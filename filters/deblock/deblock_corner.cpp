@@ -91,6 +91,8 @@ class Corner {
     int x_;
 };
 
+// Smooths the corner at column x of its corner row; the caller makes sure the whole
+// neighbourhood (rows y-4 ... y+3, columns x-3 ... x+4) lies inside the plane.
 void smooth(const Corner& k) {
     if (k.diff(-1, 0, -2, -1) + k.diff(1, 2, 0, 1) <= 10 ||
         k.diff(-1, 1, -2, 2) + k.diff(1, -1, 0, 0) <= 10)
@@ -107,10 +109,6 @@ void smooth(const Corner& k) {
 }
 
 } // namespace
-
-void smooth_corner(const PlaneRows& plane, int y, int x) {
-    smooth(Corner(CornerRows(plane, y), x));
-}
 
 // Corners whose neighbourhood reaches past the last row or column are left alone: they lie next
 // to a partial block of one to three samples, and clamping would smooth along lines the picture

@@ -14,10 +14,6 @@ constexpr int kCornerRowsBelow = 3;
 constexpr int kCornerColumnsLeft = 3;
 constexpr int kCornerColumnsRight = 4;
 
-// Smooths the corner at (row y, column x). The caller makes sure the whole neighbourhood (rows
-// y-4 ... y+3, columns x-3 ... x+4) lies inside the plane.
-void smooth_corner(const PlaneRows& plane, int y, int x);
-
 // Whether the corners of grid row y fit a plane of h rows.
 inline bool corner_row_fits(int y, int h) {
     return y < h - 1 && y + kCornerRowsBelow < h;
