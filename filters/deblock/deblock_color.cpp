@@ -105,6 +105,10 @@ inline __m128d to_byte_range(__m128d x) {
 void frame_row_to_planes(const std::uint8_t* pixels, int count, std::int32_t* y, std::int32_t* u,
                          std::int32_t* v) {
 #if DEBLOCK_HAS_AVX2_ROWS
+    if (cpu_has_avx512()) {
+        frame_row_to_planes_avx512(pixels, count, y, u, v);
+        return;
+    }
     if (cpu_has_avx2()) {
         frame_row_to_planes_avx2(pixels, count, y, u, v);
         return;
@@ -129,6 +133,10 @@ void frame_row_to_planes(const std::uint8_t* pixels, int count, std::int32_t* y,
 void planes_row_to_frame(const std::int32_t* y, const std::int32_t* u, const std::int32_t* v,
                          int count, std::uint8_t* pixels) {
 #if DEBLOCK_HAS_AVX2_ROWS
+    if (cpu_has_avx512()) {
+        planes_row_to_frame_avx512(y, u, v, count, pixels);
+        return;
+    }
     if (cpu_has_avx2()) {
         planes_row_to_frame_avx2(y, u, v, count, pixels);
         return;

@@ -56,11 +56,21 @@ constexpr Group kB2 = {guard(0, 0, -1, 1, 15), guard(0, -1, -2, 1, 15), guard(-1
                        smooth(-3, 0), smooth(-1, -2), smooth(-2, -1)};
 // clang-format on
 
+constexpr int kCornerRows = kCornerRowsAbove + 1 + kCornerRowsBelow;
+
+// Rows y-4 ... y+3 of a corner row y.
+struct CornerRows {
+    std::int32_t* at[kCornerRows];
+    CornerRows(const PlaneRows& plane, int y) {
+        for (int r = -kCornerRowsAbove; r <= kCornerRowsBelow; ++r)
+            at[r + kCornerRowsAbove] = plane.row(y + r);
+    }
+};
+
 class Corner {
   public:
-    Corner(std::int32_t* plane, int w, int y, int x)
-        : c_(plane + static_cast<std::ptrdiff_t>(y) * w + x), w_(w) {}
-    std::int32_t& p(int r, int c) const { return c_[static_cast<std::ptrdiff_t>(r) * w_ + c]; }
+    Corner(const CornerRows& rows, int x) : rows_(rows), x_(x) {}
+    std::int32_t& p(int r, int c) const { return rows_.at[r + kCornerRowsAbove][x_ + c]; }
     int diff(int r1, int c1, int r2, int c2) const { return std::abs(p(r1, c1) - p(r2, c2)); }
 
     // Runs a group; `down` is +1 for down-right (neighbours (r-1,c-1), (r+1,c+1)) and -1 for
@@ -77,14 +87,13 @@ class Corner {
     }
 
   private:
-    std::int32_t* c_;
-    int w_;
+    const CornerRows& rows_;
+    int x_;
 };
 
-} // namespace
-
-void smooth_corner(std::int32_t* plane, int w, int y, int x) {
-    const Corner k(plane, w, y, x);
+// Smooths the corner at column x of its corner row; the caller makes sure the whole
+// neighbourhood (rows y-4 ... y+3, columns x-3 ... x+4) lies inside the plane.
+void smooth(const Corner& k) {
     if (k.diff(-1, 0, -2, -1) + k.diff(1, 2, 0, 1) <= 10 ||
         k.diff(-1, 1, -2, 2) + k.diff(1, -1, 0, 0) <= 10)
         return;
@@ -99,18 +108,21 @@ void smooth_corner(std::int32_t* plane, int w, int y, int x) {
     }
 }
 
+} // namespace
+
 // Corners whose neighbourhood reaches past the last row or column are left alone: they lie next
 // to a partial block of one to three samples, and clamping would smooth along lines the picture
 // does not have.
-void corner_row(std::int32_t* plane, int w, int h, int y) {
+void corner_row(const PlaneRows& plane, int h, int y) {
     if (!corner_row_fits(y, h)) return;
-    for (int x = 7; x < w - 1 && x + kCornerColumnsRight < w; x += 8)
-        smooth_corner(plane, w, y, x);
+    const CornerRows rows(plane, y);
+    for (int x = 7; x < plane.w - 1 && x + kCornerColumnsRight < plane.w; x += 8)
+        smooth(Corner(rows, x));
 }
 
 void corner_pass(std::int32_t* plane, int w, int h) {
     for (int y = 7; corner_row_fits(y, h); y += 8)
-        corner_row(plane, w, h, y);
+        corner_row({plane, w}, h, y);
 }
 
 } // namespace deblock

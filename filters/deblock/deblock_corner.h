@@ -2,6 +2,8 @@
 // textured diagonal.
 #pragma once
 
+#include "deblock_plane_rows.h"
+
 #include <cstdint>
 
 namespace deblock {
@@ -12,17 +14,14 @@ constexpr int kCornerRowsBelow = 3;
 constexpr int kCornerColumnsLeft = 3;
 constexpr int kCornerColumnsRight = 4;
 
-// Smooths the corner at (row y, column x) of a plane `w` samples wide. The caller makes sure the
-// whole neighbourhood (rows y-4 ... y+3, columns x-3 ... x+4) lies inside the plane.
-void smooth_corner(std::int32_t* plane, int w, int y, int x);
-
 // Whether the corners of grid row y fit a plane of h rows.
 inline bool corner_row_fits(int y, int h) {
     return y < h - 1 && y + kCornerRowsBelow < h;
 }
 
-// The corners of grid row y, left to right (those whose neighbourhood fits the plane).
-void corner_row(std::int32_t* plane, int w, int h, int y);
+// The corners of grid row y of a plane of h rows, left to right (those whose neighbourhood fits
+// the plane).
+void corner_row(const PlaneRows& plane, int h, int y);
 
 // Every corner of the 8-grid of a w x h plane, rows outer, columns inner. A corner whose
 // neighbourhood would leave the plane is skipped.

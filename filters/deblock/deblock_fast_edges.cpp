@@ -1,58 +1,11 @@
 #include "deblock_fast_edges.h"
 
-#include "deblock_operations.h"
+#include "deblock_edge_rows.h"
 
 #include <algorithm>
 #include <cstddef>
 
 namespace deblock {
-
-namespace {
-
-// Weights for every gradient of a byte plane (0 ... 2 * 255): the very doubles edge_weight gives.
-constexpr int kWeightTableSize = 511;
-
-const std::array<double, kWeightTableSize>& weight_table() {
-    static const std::array<double, kWeightTableSize> table = [] {
-        std::array<double, kWeightTableSize> t{};
-        for (int g = 0; g < kWeightTableSize; ++g)
-            t[static_cast<std::size_t>(g)] = edge_weight(g);
-        return t;
-    }();
-    return table;
-}
-
-// Step measures and gradients of n lines; line i has the samples r_1[i], r0[i], r1[i], r2[i].
-void measure_lines(const std::int32_t* r_1, const std::int32_t* r0, const std::int32_t* r1,
-                   const std::int32_t* r2, int n, std::int32_t* d, std::int32_t* g) {
-    for (int i = 0; i < n; ++i) {
-        const std::int32_t a = r_1[i] - r0[i];
-        const std::int32_t m = r0[i] - r1[i];
-        const std::int32_t b = r1[i] - r2[i];
-        d[i] = m - ((a + b) >> 1);
-        g[i] = (a < 0 ? -a : a) + (b < 0 ? -b : b);
-    }
-}
-
-void weights_of(const std::int32_t* g, int n, double* weight) {
-    const auto& table = weight_table();
-    for (int i = 0; i < n; ++i)
-        weight[i] = (g[i] >= 0 && g[i] < kWeightTableSize) ? table[static_cast<std::size_t>(g[i])]
-                                                           : edge_weight(g[i]);
-}
-
-// strength_from_lines for n positions at once: the same operations in the same order.
-void strengths(const std::int32_t* d0, const std::int32_t* d1, const std::int32_t* d2,
-               const double* w0, const double* w1, const double* w2, int n, std::int32_t* out) {
-    for (int i = 0; i < n; ++i) {
-        const std::int32_t sum = d0[i] + d1[i] + d2[i];
-        const std::int32_t magnitude = sum < 0 ? -sum : sum;
-        const double s = static_cast<double>(magnitude) * (w0[i] + w2[i]) * w1[i];
-        out[i] = static_cast<std::int32_t>(s < 255.0 ? s : 255.0);
-    }
-}
-
-} // namespace
 
 DecisionTable luma_table(int level) {
     DecisionTable table;
@@ -68,22 +21,28 @@ DecisionTable chroma_table() {
     return table;
 }
 
-EdgeRows::EdgeRows(std::int32_t* plane, const std::int32_t* reference, int w, int h, int grid,
-                   const DecisionTable& decisions, Sample* sample)
-    : plane_(plane), reference_(reference), w_(w), h_(h), decisions_(decisions), sample_(sample),
-      grid_(grid) {
+EdgeRows::EdgeRows(const PlaneRows& plane, int h, int grid, const DecisionTable& decisions,
+                   Sample* sample)
+    : plane_(plane), w_(plane.w), h_(h), sample_(sample), grid_(grid) {
+    const int w = plane.w;
     // Without a sample to collect and without a single operation, nothing needs a strength.
     bool acts = sample != nullptr;
-    for (const Decision& d : decisions)
-        acts = acts || d.op != Operation::nothing;
+    for (std::size_t s = 0; s < decisions.size(); ++s) {
+        acts = acts || decisions[s].op != Operation::nothing;
+        codes_[s] = pack_decision(decisions[s]);
+    }
     idle_ = !acts;
-    for (int x = grid - 1; x < w - 1 && edge_fits(x, w); x += grid)
-        columns_.push_back(x);
-    const std::size_t n = columns_.size();
+    columns_ = 0;
+    full_columns_ = 0;
+    for (int x = grid - 1; x < w - 1 && edge_fits(x, w); x += grid) {
+        ++columns_;
+        if (x - 2 + kGridPlaces <= w) ++full_columns_;
+    }
+    const auto n = static_cast<std::size_t>(columns_);
     const std::size_t longest = std::max(n, static_cast<std::size_t>(w));
+    lines_.resize(2 * kGridPlaces * n);
     d_.resize(3 * n + longest);
     weight_.resize(3 * n + longest);
-    g_.resize(longest);
     strength_.resize(longest);
 }
 
@@ -95,69 +54,99 @@ EdgeRows::~EdgeRows() {
     }
 }
 
-void EdgeRows::visit(std::int32_t* p0, std::ptrdiff_t step, int strength) {
-    sum_ += strength;
-    count_ += strength > 0 ? 1 : 0;
-    const Decision& d = decisions_[static_cast<std::size_t>(strength)];
-    if (d.op != Operation::nothing) operations::apply(d, p0, step);
+void EdgeRows::act(const EdgeLines& lines, int n) {
+    if (sample_) sum_strengths(strength_.data(), n, &sum_, &count_);
+    apply_edges(lines, strength_.data(), n, codes_);
 }
 
-void EdgeRows::measure_grid_columns(int y, int slot) {
-    const int n = static_cast<int>(columns_.size());
-    const std::int32_t* r = reference_ + static_cast<std::ptrdiff_t>(y) * w_;
-    std::int32_t* d = &d_[static_cast<std::size_t>(slot) * columns_.size()];
-    for (int j = 0; j < n; ++j) {
-        const std::int32_t* p = r + columns_[static_cast<std::size_t>(j)];
-        measure_lines(p - 1, p, p + 1, p + 2, 1, d + j, &g_[static_cast<std::size_t>(j)]);
-    }
-    weights_of(g_.data(), n, &weight_[static_cast<std::size_t>(slot) * columns_.size()]);
+GridLines EdgeRows::slot_lines(int slot) {
+    const auto n = static_cast<std::size_t>(columns_);
+    std::int32_t* base = &lines_[static_cast<std::size_t>(slot) * kGridPlaces * n];
+    GridLines l;
+    for (std::size_t k = 0; k < l.size(); ++k)
+        l[k] = base + k * n;
+    return l;
+}
+
+void EdgeRows::gather_row(int y) {
+    const GridLines l = slot_lines(y % 2);
+    const std::int32_t* r = row(y);
+    gather_grid(r, grid_, full_columns_, l);
+    for (int j = full_columns_; j < columns_; ++j) // the last grid line, short of two places
+        for (int k = 0; k < 6; ++k)
+            l[static_cast<std::size_t>(k)][j] = r[grid_ * j + grid_ - 3 + k];
+    const auto window = static_cast<std::size_t>(y % 3) * static_cast<std::size_t>(columns_);
+    measure_lines(l[1], l[2], l[3], l[4], columns_, &d_[window], &weight_[window]);
+}
+
+void EdgeRows::scatter_row(int y) {
+    const GridLines l = slot_lines(y % 2);
+    std::int32_t* r = row(y);
+    scatter_grid(r, grid_, full_columns_, l);
+    for (int j = full_columns_; j < columns_; ++j)
+        for (int k = 0; k < 6; ++k)
+            r[grid_ * j + grid_ - 3 + k] = l[static_cast<std::size_t>(k)][j];
+}
+
+bool EdgeRows::horizontal_fits(int y) const {
+    return y >= grid_ - 1 && (y + 1) % grid_ == 0 && y < h_ - 1 && edge_fits(y, h_) && w_ >= 3;
+}
+
+void EdgeRows::measure_horizontal(int y) {
+    const std::size_t base = 3 * static_cast<std::size_t>(columns_);
+    measure_lines(row(y - 1), row(y), row(y + 1), row(y + 2), w_, &d_[base], &weight_[base]);
+    pending_line_ = y;
 }
 
 void EdgeRows::vertical_rows(int end) {
     end = std::min(end, h_ - 1);
-    if (columns_.empty() || idle_) {
+    if (idle_) {
         next_row_ = std::max(next_row_, end);
         return;
     }
-    const std::size_t n = columns_.size();
+    const auto n = static_cast<std::size_t>(columns_);
     for (; next_row_ < end; ++next_row_) {
         const int y = next_row_;
-        if (y == 1) { // the window starts full: rows 0 and 1
-            measure_grid_columns(0, 0);
-            measure_grid_columns(1, 1);
+        if (horizontal_fits(y + 1)) {
+            if (pending_line_ >= 0) return;
+            measure_horizontal(y + 1);
         }
-        measure_grid_columns(y + 1, (y + 1) % 3);
+        if (n == 0) continue;
+        if (y == 1) { // the window starts full: rows 0 and 1
+            gather_row(0);
+            gather_row(1);
+        }
+        gather_row(y + 1);
         const std::size_t before = static_cast<std::size_t>((y - 1) % 3) * n;
         const std::size_t at = static_cast<std::size_t>(y % 3) * n;
         const std::size_t after = static_cast<std::size_t>((y + 1) % 3) * n;
         strengths(&d_[before], &d_[at], &d_[after], &weight_[before], &weight_[at], &weight_[after],
-                  static_cast<int>(n), strength_.data());
-        std::int32_t* row = plane_ + static_cast<std::ptrdiff_t>(y) * w_;
-        for (std::size_t j = 0; j < n; ++j)
-            visit(row + columns_[j], 1, strength_[j]);
+                  columns_, strength_.data());
+        const GridLines l = slot_lines(y % 2);
+        act({l[0], l[1], l[2], l[3], l[4], l[5]}, columns_);
+        scatter_row(y);
     }
 }
 
 void EdgeRows::horizontal_row(int y) {
-    if (idle_ || y >= h_ - 1 || !edge_fits(y, h_) || w_ < 3) return;
-    const std::ptrdiff_t stride = w_;
-    const std::int32_t* r0 = reference_ + y * stride;
-    const std::size_t base = 3 * columns_.size();
-    std::int32_t* d = &d_[base];
-    double* weight = &weight_[base];
-    measure_lines(r0 - stride, r0, r0 + stride, r0 + 2 * stride, w_, d, g_.data());
-    weights_of(g_.data(), w_, weight);
+    if (idle_ || y != pending_line_) return;
+    pending_line_ = -1;
+    const std::size_t base = 3 * static_cast<std::size_t>(columns_);
+    const std::int32_t* d = &d_[base];
+    const double* weight = &weight_[base];
     // Position x uses the lines of columns x - 1, x and x + 1.
     strengths(d, d + 1, d + 2, weight, weight + 1, weight + 2, w_ - 2, strength_.data());
-    std::int32_t* row = plane_ + y * stride;
-    for (int x = 1; x <= w_ - 2; ++x)
-        visit(row + x, stride, strength_[static_cast<std::size_t>(x - 1)]);
+    act({row(y - 2) + 1, row(y - 1) + 1, row(y) + 1, row(y + 1) + 1, row(y + 2) + 1,
+         row(y + 3) + 1},
+        w_ - 2);
 }
 
 void EdgeRows::all() {
-    vertical_rows(h_ - 1);
-    for (int y = grid_ - 1; y < h_ - 1; y += grid_)
-        horizontal_row(y);
+    for (;;) {
+        vertical_rows(h_ - 1);
+        if (pending_line_ < 0) return;
+        horizontal_row(pending_line_);
+    }
 }
 
 } // namespace deblock

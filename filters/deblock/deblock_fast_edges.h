@@ -1,14 +1,17 @@
 // The edge passes row by row, for speed. Each line's step measure and weight is computed once
-// and shared by the three positions that use it (a three-line window), weights come from a
-// table, decisions from a table per strength, and the per-line and per-position arithmetic runs
-// over whole rows so the compiler can use vector instructions (the same IEEE operations, one per
-// element). Results equal the plain passes exactly.
+// and shared by the three positions that use it (a three-line window), decisions come from a
+// table per strength, and the per-line and per-position arithmetic runs over whole rows of
+// independent positions so the compiler can use vector instructions (the same integer and IEEE
+// operations, one per element; see deblock_edge_rows.h). Results equal the plain passes exactly.
 #pragma once
 
+#include "deblock_edge_rows.h"
 #include "deblock_edges.h"
 #include "deblock_passes.h"
+#include "deblock_plane_rows.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,40 +34,59 @@ DecisionTable chroma_table();
 // and writes only its own row, so rows may go in memory order), horizontal edges one grid row
 // at a time. The pass is complete after all(), or after vertical_rows(h - 1) and then
 // horizontal_row() for every grid row in ascending order.
+//
+// No reference plane is needed: the plane holds its reference values wherever the pass still
+// measures them. A row's vertical-edge lines are measured before any edge of the pass touches
+// that row, and the lines of a horizontal grid row y (rows y-1 ... y+2) just before the
+// vertical edges of row y-1 change the first of them.
 class EdgeRows {
   public:
-    EdgeRows(std::int32_t* plane, const std::int32_t* reference, int w, int h, int grid,
-             const DecisionTable& decisions, Sample* sample);
+    // `plane` may be a ring of rows: a call reads and writes only rows from two before the next
+    // horizontal grid row (or the next vertical-edge row, if that comes first) to the last row
+    // it is allowed to read.
+    EdgeRows(const PlaneRows& plane, int h, int grid, const DecisionTable& decisions,
+             Sample* sample);
     ~EdgeRows();
     EdgeRows(const EdgeRows&) = delete;
     EdgeRows& operator=(const EdgeRows&) = delete;
 
-    // Vertical edges of the rows up to `end` (exclusive; rows 1 ... h-2 have edges). Needs the
-    // reference rows up to `end` and working rows before `end`.
+    // Vertical edges of the rows up to `end` (exclusive; rows 1 ... h-2 have edges). The rows
+    // before min(end + 3, h) must hold their values from before the pass. Stops early, before
+    // measuring the lines of the next horizontal grid row, while the last measured one waits for
+    // horizontal_row().
     void vertical_rows(int end);
     int vertical_done() const { return next_row_; }
-    // Horizontal edges of grid row y (needs vertical edges done through row y + 3).
+    // Horizontal edges of grid row y (needs vertical edges done through row y + 3); the grid
+    // rows go in ascending order, each as soon as vertical_rows() has stopped before the next.
     void horizontal_row(int y);
     void all();
 
   private:
-    void measure_grid_columns(int y, int slot);
-    void visit(std::int32_t* p0, std::ptrdiff_t step, int strength);
+    std::int32_t* row(int y) const { return plane_.row(y); }
+    GridLines slot_lines(int slot);
+    // Gathers row y into lines slot y % 2 and measures its lines into window slot y % 3.
+    void gather_row(int y);
+    void scatter_row(int y);
+    bool horizontal_fits(int y) const; // whether y is a horizontal grid row whose edges fit
+    void measure_horizontal(int y);
+    // Sample and edge operations of n positions whose strengths are in strength_.
+    void act(const EdgeLines& lines, int n);
 
-    std::int32_t* plane_;
-    const std::int32_t* reference_;
+    PlaneRows plane_;
     int w_, h_;
-    const DecisionTable decisions_; // a copy: 3 KB, and no tie to the caller's table
     Sample* sample_;
     std::int64_t sum_ = 0;
     std::int32_t count_ = 0;
-    std::vector<int> columns_;    // vertical grid lines that fit
-    std::vector<std::int32_t> d_; // three rows of step measures per grid column, then one row
-    std::vector<double> weight_;  //   of per-column measures for horizontal edges
-    std::vector<std::int32_t> g_;
-    std::vector<std::int32_t> strength_;
-    int next_row_ = 1;
+    PackedTable codes_;
     int grid_;
+    int columns_;      // vertical grid lines whose edges fit
+    int full_columns_; // of those, the ones with all eight places of gather_grid in the row
+    std::vector<std::int32_t> lines_; // two rows of gathered places, kGridPlaces arrays each
+    std::vector<std::int32_t> d_;     // three rows of step measures per grid column, then one
+    std::vector<double> weight_;      //   row of per-column measures for horizontal edges
+    std::vector<std::int32_t> strength_;
+    int pending_line_ = -1; // the horizontal grid row whose lines are measured, until it runs
+    int next_row_ = 1;
     bool idle_;
 };
 

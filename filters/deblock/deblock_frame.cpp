@@ -22,6 +22,7 @@ std::ptrdiff_t row_start(const Planes& p, int y) {
 }
 
 constexpr int kNone = INT_MAX / 2; // a grid line past every frame
+constexpr int kRingRows = 32;      // a power of two
 
 // The next grid line after `line` whose edges fit, or kNone.
 int next_edge_line(int line, int grid, int h) {
@@ -31,21 +32,28 @@ int next_edge_line(int line, int grid, int h) {
 // filter_frame's walk down the frame, eight rows at a time, with every step done as soon as the
 // rows it depends on are ready, so a row is still in the cache when the next step needs it:
 // - a corner row y changes rows y-4 ... y+3, so luma rows are final below the next corner row
-//   minus 4; only final rows are copied into reference Y;
-// - a vertical-edge position reads its own working row and three reference rows;
-// - horizontal edges of grid row y read reference rows y-1 ... y+2 and change rows y-2 ... y+3,
-//   after every vertical edge of those rows;
+//   minus 4; the edge passes start on final rows only;
+// - the edge passes measure their strengths on the rows as they were before the pass (EdgeRows
+//   takes each measure before the pass changes the row), so no reference plane is written;
+// - vertical edges of a row need the three rows after it; horizontal edges of grid row y change
+//   rows y-2 ... y+3, after every vertical edge of those rows;
 // - a row goes back into the frame once no step will change it again. It was read before, so
 //   the source and destination may be one buffer (with one layout).
 // Every position sees exactly the values it sees in the plain order.
+//
+// Only rows from the last one written back up to the last one converted are alive, so the
+// planes serve as rings of kRingRows rows, which keeps them in the cache. A band of eight rows
+// is converted when every earlier row is written back except at most the last 15: luma rows wait
+// up to 7 rows for the next corner row, 3 for the vertical edges and 5 more for a horizontal
+// grid row (chroma: 3 and 5). So at most 23 rows are alive, and every step reads only them.
 class FramePipeline {
   public:
     FramePipeline(const Planes& p, const Options& options, int level, Sample* sample,
                   const FrameRows& frame)
-        : p_(p), options_(options), frame_(frame),
-          luma_(p.y, p.reference_y, p.w, p.h, kLumaGrid, luma_table(level), sample),
-          u_(p.u, p.reference_u, p.w, p.h, kChromaGrid, chroma_table(), nullptr),
-          v_(p.v, p.reference_v, p.w, p.h, kChromaGrid, chroma_table(), nullptr) {
+        : p_(p), options_(options), frame_(frame), y_(rows_of(p.y, p)), u_(rows_of(p.u, p)),
+          v_(rows_of(p.v, p)), luma_(y_, p.h, kLumaGrid, luma_table(level), sample),
+          u_edges_(u_, p.h, kChromaGrid, chroma_table(), nullptr),
+          v_edges_(v_, p.h, kChromaGrid, chroma_table(), nullptr) {
         corner_ = options.diagonal && corner_row_fits(7, p.h) ? 7 : kNone;
         luma_line_ = first_line(kLumaGrid);
         u_line_ = options.u_deblock ? first_line(kChromaGrid) : kNone;
@@ -64,16 +72,15 @@ class FramePipeline {
         return edge_fits(grid - 1, p_.h) && grid - 1 < p_.h - 1 ? grid - 1 : kNone;
     }
 
+    // The planes as rings of kRingRows rows when the frame is taller.
+    static PlaneRows rows_of(std::int32_t* plane, const Planes& p) {
+        return {plane, p.w, p.h > kRingRows ? kRingRows - 1 : -1};
+    }
+
     void convert(int end) {
-        const std::size_t bytes = static_cast<std::size_t>(p_.w) * sizeof(std::int32_t);
-        for (int y = converted_; y < end; ++y) {
-            const std::ptrdiff_t r = row_start(p_, y);
-            frame_row_to_planes(frame_.src + y * frame_.src_pitch, p_.w, p_.y + r, p_.u + r,
-                                p_.v + r);
-            if (!options_.diagonal) std::memcpy(p_.reference_y + r, p_.y + r, bytes);
-            if (options_.u_deblock) std::memcpy(p_.reference_u + r, p_.u + r, bytes);
-            if (options_.v_deblock) std::memcpy(p_.reference_v + r, p_.v + r, bytes);
-        }
+        for (int y = converted_; y < end; ++y)
+            frame_row_to_planes(frame_.src + y * frame_.src_pitch, p_.w, y_.row(y), u_.row(y),
+                                v_.row(y));
         converted_ = end;
     }
 
@@ -82,50 +89,45 @@ class FramePipeline {
         return rows.vertical_done() >= h - 1 ? h : rows.vertical_done();
     }
 
-    // Runs the chroma or luma edges as far as the reference rows allow; returns the first row
-    // that a later step of this plane may still change.
-    int edges(EdgeRows& rows, int& line, int grid, int reference_rows) {
-        rows.vertical_rows(reference_rows - 1);
-        const int done = vertical_final(rows, p_.h);
-        while (line != kNone && line + 3 < done) {
+    // Runs the chroma or luma edges as far as the rows before `ready` (final before the edge
+    // pass) allow; returns the first row that a later step of this plane may still change.
+    int edges(EdgeRows& rows, int& line, int grid, int ready) {
+        const int end = ready >= p_.h ? p_.h - 1 : ready - 3;
+        for (;;) {
+            rows.vertical_rows(end);
+            const int done = vertical_final(rows, p_.h);
+            if (line == kNone || line + 3 >= done)
+                return std::min(done, line == kNone ? kNone : line - 2);
             rows.horizontal_row(line);
             line = next_edge_line(line, grid, p_.h);
         }
-        return std::min(done, line == kNone ? kNone : line - 2);
     }
 
     void advance() {
         int luma_final = converted_;
         if (options_.diagonal) {
             while (corner_ != kNone && corner_ + kCornerRowsBelow < converted_) {
-                corner_row(p_.y, p_.w, p_.h, corner_);
+                corner_row(y_, p_.h, corner_);
                 corner_ = corner_row_fits(corner_ + 8, p_.h) ? corner_ + 8 : kNone;
             }
             if (corner_ != kNone) luma_final = std::min(converted_, corner_ - kCornerRowsAbove);
-            const std::size_t bytes = static_cast<std::size_t>(p_.w) * sizeof(std::int32_t);
-            for (; reference_y_rows_ < luma_final; ++reference_y_rows_) {
-                const std::ptrdiff_t r = row_start(p_, reference_y_rows_);
-                std::memcpy(p_.reference_y + r, p_.y + r, bytes);
-            }
         }
         int ready = std::min(luma_final, edges(luma_, luma_line_, kLumaGrid, luma_final));
         if (options_.u_deblock)
-            ready = std::min(ready, edges(u_, u_line_, kChromaGrid, converted_));
+            ready = std::min(ready, edges(u_edges_, u_line_, kChromaGrid, converted_));
         if (options_.v_deblock)
-            ready = std::min(ready, edges(v_, v_line_, kChromaGrid, converted_));
-        for (; written_ < ready; ++written_) {
-            const std::ptrdiff_t r = row_start(p_, written_);
-            planes_row_to_frame(p_.y + r, p_.u + r, p_.v + r, p_.w,
+            ready = std::min(ready, edges(v_edges_, v_line_, kChromaGrid, converted_));
+        for (; written_ < ready; ++written_)
+            planes_row_to_frame(y_.row(written_), u_.row(written_), v_.row(written_), p_.w,
                                 frame_.dst + written_ * frame_.dst_pitch);
-        }
     }
 
     const Planes& p_;
     const Options& options_;
     const FrameRows& frame_;
-    EdgeRows luma_, u_, v_;
+    PlaneRows y_, u_, v_;
+    EdgeRows luma_, u_edges_, v_edges_;
     int converted_ = 0;
-    int reference_y_rows_ = 0;
     int written_ = 0;
     int corner_;
     int luma_line_, u_line_, v_line_;

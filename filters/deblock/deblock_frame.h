@@ -40,8 +40,9 @@ struct FrameRows {
 void filter_frame_plain(const Planes& planes, const Options& options, int level, Sample* sample,
                         const FrameRows& frame);
 
-// The same bytes, the same sample and the same working planes as filter_frame_plain, faster.
-// (Reference planes of a chroma pass that is off are not refreshed: nothing reads them.)
+// The same bytes and the same sample as filter_frame_plain, faster. The planes are only working
+// memory here: the working planes serve as rings of rows and the reference planes are not
+// written (the strengths are measured before the rows change).
 void filter_frame(const Planes& planes, const Options& options, int level, Sample* sample,
                   const FrameRows& frame);
 

@@ -48,14 +48,13 @@ void chroma_pass_plain(std::int32_t* plane, const std::int32_t* reference, int w
     edge_pass_plain(plane, reference, w, h, kChromaGrid, chroma_decision);
 }
 
-void luma_pass(std::int32_t* plane, const std::int32_t* reference, int w, int h, int level,
-               Sample* sample) {
-    EdgeRows rows(plane, reference, w, h, kLumaGrid, luma_table(level), sample);
+void luma_pass(std::int32_t* plane, int w, int h, int level, Sample* sample) {
+    EdgeRows rows({plane, w}, h, kLumaGrid, luma_table(level), sample);
     rows.all();
 }
 
-void chroma_pass(std::int32_t* plane, const std::int32_t* reference, int w, int h) {
-    EdgeRows rows(plane, reference, w, h, kChromaGrid, chroma_table(), nullptr);
+void chroma_pass(std::int32_t* plane, int w, int h) {
+    EdgeRows rows({plane, w}, h, kChromaGrid, chroma_table(), nullptr);
     rows.all();
 }
 

@@ -28,10 +28,11 @@ void luma_pass_plain(std::int32_t* plane, const std::int32_t* reference, int w, 
                      Sample* sample);
 void chroma_pass_plain(std::int32_t* plane, const std::int32_t* reference, int w, int h);
 
-// The same results as the plain passes: the strength's per-line measures are kept in a
-// three-line window, weights come from a table and decisions from a table per strength.
-void luma_pass(std::int32_t* plane, const std::int32_t* reference, int w, int h, int level,
-               Sample* sample);
-void chroma_pass(std::int32_t* plane, const std::int32_t* reference, int w, int h);
+// The same results as the plain passes when the working plane starts equal to its reference
+// (as it does in a frame), without a reference plane: the strength's per-line measures are
+// taken before the pass changes their rows and kept in a three-line window, and the edge
+// operations of many positions run at once.
+void luma_pass(std::int32_t* plane, int w, int h, int level, Sample* sample);
+void chroma_pass(std::int32_t* plane, int w, int h);
 
 } // namespace deblock

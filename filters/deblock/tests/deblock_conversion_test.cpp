@@ -1,5 +1,6 @@
 // The colour conversions and one whole frame through the filter.
 #include "deblock_color.h"
+#include "deblock_color_avx2.h"
 #include "deblock_frame.h"
 #include "deblock_test_frames.h"
 
@@ -42,51 +43,83 @@ TEST(DeblockConversion, PixelsToPlanesAndBack) {
     EXPECT_EQ(yuv_to_pixel(100, 300, -50), 0x0087FFu);
 }
 
-// Every pixel colour in a 2^24 sweep is too slow for a test; every sample value on random rows
-// of odd lengths, plus wide plane samples, holds the SSE2 rows to the plain ones.
-TEST(DeblockConversion, FastRowsGiveThePlainSamplesAndBytes) {
-    for (int count : {1, 3, 4, 5, 17, 64, 1023}) {
-        const auto pixels =
-            testing_support::random_bytes(4u * count, static_cast<std::uint32_t>(count));
-        std::vector<std::int32_t> y1(count), u1(count), v1(count), y2(count), u2(count), v2(count);
-        frame_row_to_planes_plain(pixels.data(), count, y1.data(), u1.data(), v1.data());
-        frame_row_to_planes(pixels.data(), count, y2.data(), u2.data(), v2.data());
-        ASSERT_EQ(y1, y2);
-        ASSERT_EQ(u1, u2);
-        ASSERT_EQ(v1, v2);
+// The row forms the processor can run: the one the filter picks, and each wide form directly.
+struct RowForms {
+    const char* name;
+    void (*to_planes)(const std::uint8_t*, int, std::int32_t*, std::int32_t*, std::int32_t*);
+    void (*to_frame)(const std::int32_t*, const std::int32_t*, const std::int32_t*, int,
+                     std::uint8_t*);
+};
 
-        const auto wide = testing_support::random_bytes(12u * count, 77u + count);
-        auto sample = [&](int k) {
-            std::int32_t v;
-            std::memcpy(&v, &wide[4u * k], 4);
-            return v % 1200 - 300; // well outside 0 ... 255 both ways
-        };
-        for (int i = 0; i < count; ++i) {
-            y1[i] = sample(i);
-            u1[i] = sample(count + i);
-            v1[i] = sample(2 * count + i);
+std::vector<RowForms> row_forms() {
+    std::vector<RowForms> forms = {{"chosen", frame_row_to_planes, planes_row_to_frame}};
+#if DEBLOCK_HAS_AVX2_ROWS
+    if (cpu_has_avx2())
+        forms.push_back({"avx2", frame_row_to_planes_avx2, planes_row_to_frame_avx2});
+    if (cpu_has_avx512())
+        forms.push_back({"avx512", frame_row_to_planes_avx512, planes_row_to_frame_avx512});
+#endif
+    return forms;
+}
+
+// Random rows of many lengths (whole vectors and remainders), plus wide plane samples: the
+// vector rows give the plain samples and bytes.
+TEST(DeblockConversion, FastRowsGiveThePlainSamplesAndBytes) {
+    for (const RowForms& form : row_forms()) {
+        for (int count : {1, 3, 4, 5, 7, 8, 9, 12, 17, 64, 1023}) {
+            const auto pixels =
+                testing_support::random_bytes(4u * count, static_cast<std::uint32_t>(count));
+            std::vector<std::int32_t> y1(count), u1(count), v1(count), y2(count), u2(count),
+                v2(count);
+            frame_row_to_planes_plain(pixels.data(), count, y1.data(), u1.data(), v1.data());
+            form.to_planes(pixels.data(), count, y2.data(), u2.data(), v2.data());
+            ASSERT_EQ(y1, y2) << form.name << " " << count;
+            ASSERT_EQ(u1, u2) << form.name << " " << count;
+            ASSERT_EQ(v1, v2) << form.name << " " << count;
+
+            const auto wide = testing_support::random_bytes(12u * count, 77u + count);
+            auto sample = [&](int k) {
+                std::int32_t v;
+                std::memcpy(&v, &wide[4u * k], 4);
+                return v % 1200 - 300; // well outside 0 ... 255 both ways
+            };
+            for (int i = 0; i < count; ++i) {
+                y1[i] = sample(i);
+                u1[i] = sample(count + i);
+                v1[i] = sample(2 * count + i);
+            }
+            std::vector<std::uint8_t> plain(4u * count, 7), fast(4u * count, 9);
+            planes_row_to_frame_plain(y1.data(), u1.data(), v1.data(), count, plain.data());
+            form.to_frame(y1.data(), u1.data(), v1.data(), count, fast.data());
+            ASSERT_EQ(plain, fast) << form.name << " " << count;
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(plain[4u * i + 3], 0);
         }
-        std::vector<std::uint8_t> plain(4u * count, 7), fast(4u * count, 9);
-        planes_row_to_frame_plain(y1.data(), u1.data(), v1.data(), count, plain.data());
-        planes_row_to_frame(y1.data(), u1.data(), v1.data(), count, fast.data());
-        ASSERT_EQ(plain, fast) << count;
-        for (int i = 0; i < count; ++i)
-            ASSERT_EQ(plain[4u * i + 3], 0);
     }
-    // The whole colour cube, a stride through it.
-    std::vector<std::uint8_t> cube;
-    for (int c = 0; c < (1 << 24); c += 97) {
-        const std::uint8_t px[4] = {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16),
-                                    0};
-        cube.insert(cube.end(), px, px + 4);
-    }
-    const int n = static_cast<int>(cube.size() / 4);
+}
+
+// Every colour of the cube, one red value at a time (the fourth byte set, which the conversion
+// ignores): the vector rows, the single-precision one with its checks among them, give the
+// plain samples.
+TEST(DeblockConversion, EveryColourGivesThePlainSamples) {
+    const int n = 1 << 16;
+    std::vector<std::uint8_t> pixels(4u * n);
     std::vector<std::int32_t> y1(n), u1(n), v1(n), y2(n), u2(n), v2(n);
-    frame_row_to_planes_plain(cube.data(), n, y1.data(), u1.data(), v1.data());
-    frame_row_to_planes(cube.data(), n, y2.data(), u2.data(), v2.data());
-    EXPECT_EQ(y1, y2);
-    EXPECT_EQ(u1, u2);
-    EXPECT_EQ(v1, v2);
+    const std::vector<RowForms> forms = row_forms();
+    for (int r = 0; r < 256; ++r) {
+        for (int c = 0; c < n; ++c) {
+            const std::uint8_t px[4] = {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(r),
+                                        std::uint8_t(c * 7)};
+            std::memcpy(&pixels[4u * c], px, 4);
+        }
+        frame_row_to_planes_plain(pixels.data(), n, y1.data(), u1.data(), v1.data());
+        for (const RowForms& form : forms) {
+            form.to_planes(pixels.data(), n, y2.data(), u2.data(), v2.data());
+            ASSERT_EQ(y1, y2) << form.name << " red " << r;
+            ASSERT_EQ(u1, u2) << form.name << " red " << r;
+            ASSERT_EQ(v1, v2) << form.name << " red " << r;
+        }
+    }
 }
 
 struct PlaneSet {
@@ -107,10 +140,10 @@ struct PlaneSet {
 };
 
 // Whole frames, every option set, sizes from 1x1 up and padded rows: the fast frame gives the
-// plain frame's bytes, working planes and sample.
+// plain frame's bytes and sample.
 TEST(DeblockConversion, FastFrameGivesThePlainFrame) {
-    const int sizes[][2] = {{1, 1},   {2, 3},   {5, 1},   {8, 8},   {9, 10},
-                            {17, 17}, {24, 19}, {33, 41}, {50, 34}, {97, 61}};
+    const int sizes[][2] = {{1, 1},   {2, 3},   {5, 1},   {8, 8},   {9, 10},   {17, 17},
+                            {24, 19}, {33, 41}, {50, 34}, {97, 61}, {161, 133}};
     std::uint32_t seed = 11;
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];
@@ -130,8 +163,6 @@ TEST(DeblockConversion, FastFrameGivesThePlainFrame) {
             for (int y = 0; y < h; ++y)
                 ASSERT_EQ(0, std::memcmp(&plain[y * pitch], &fast[y * pitch], 4u * w))
                     << w << "x" << h << " options " << options << " row " << y;
-            for (int k = 0; k < 3; ++k)
-                ASSERT_EQ(plain_planes.data[k], fast_planes.data[k]);
             ASSERT_EQ(plain_sample.sum, fast_sample.sum);
             ASSERT_EQ(plain_sample.count, fast_sample.count);
         }

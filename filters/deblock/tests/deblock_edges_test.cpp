@@ -1,11 +1,15 @@
 // Edge strength, the decision tables, the edge operations and the edge passes.
+#include "deblock_edge_rows.h"
 #include "deblock_edges.h"
+#include "deblock_fast_edges.h"
 #include "deblock_passes.h"
 #include "deblock_test_frames.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,6 +90,47 @@ TEST(DeblockEdges, OperationsAlongRowsAndColumns) {
         for (std::int32_t v : column)
             untouched += v == -99;
         EXPECT_EQ(untouched, 60) << c.name;
+    }
+}
+
+// The branch-free row form of every decision of the luma and chroma tables, on random lines
+// whose samples lie close together (small steps, flat sides) or far apart, also outside 0 ... 255.
+TEST(DeblockEdges, RowOperationsGiveThePlainOperations) {
+    std::mt19937 random(5);
+    auto sample = [&](int base) {
+        switch (random() % 3) {
+        case 0:
+            return base + static_cast<int>(random() % 5) - 2;
+        case 1:
+            return base + static_cast<int>(random() % 41) - 20;
+        default:
+            return static_cast<int>(random() % 1000) - 300;
+        }
+    };
+    std::vector<DecisionTable> tables = {chroma_table()};
+    for (int level : {15, 40, 60, 90})
+        tables.push_back(luma_table(level));
+    const int n = 20000;
+    for (const DecisionTable& table : tables) {
+        PackedTable packed;
+        for (std::size_t s = 0; s < table.size(); ++s)
+            packed[s] = pack_decision(table[s]);
+        std::vector<std::vector<std::int32_t>> lines(6, std::vector<std::int32_t>(n));
+        std::vector<std::int32_t> strength(n);
+        std::vector<Line> plain(n);
+        for (int i = 0; i < n; ++i) {
+            const int base = static_cast<int>(random() % 256);
+            for (int k = 0; k < 6; ++k)
+                lines[k][i] = plain[i][k] = sample(base);
+            strength[i] = static_cast<std::int32_t>(random() % 256);
+            apply(table[static_cast<std::size_t>(strength[i])], &plain[i][2], 1);
+        }
+        apply_edges({lines[0].data(), lines[1].data(), lines[2].data(), lines[3].data(),
+                     lines[4].data(), lines[5].data()},
+                    strength.data(), n, packed);
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 6; ++k)
+                ASSERT_EQ(lines[k][i], plain[i][k]) << "position " << i << " P" << k - 2;
     }
 }
 
@@ -191,9 +236,9 @@ TEST(DeblockEdges, GridLinesNearTheBorder) {
         for (bool fast : {false, true}) {
             std::vector<std::int32_t> work = reference;
             Sample sample;
-            if (c.luma && fast) luma_pass(work.data(), reference.data(), w, h, 90, &sample);
+            if (c.luma && fast) luma_pass(work.data(), w, h, 90, &sample);
             if (c.luma && !fast) luma_pass_plain(work.data(), reference.data(), w, h, 90, &sample);
-            if (!c.luma && fast) chroma_pass(work.data(), reference.data(), w, h);
+            if (!c.luma && fast) chroma_pass(work.data(), w, h);
             if (!c.luma && !fast) chroma_pass_plain(work.data(), reference.data(), w, h);
             EXPECT_EQ(work != reference, c.filtered)
                 << (c.luma ? "luma " : "chroma ") << w << "x" << h << (fast ? " fast" : "");
@@ -204,33 +249,33 @@ TEST(DeblockEdges, GridLinesNearTheBorder) {
     }
 }
 
-// The windowed, table-driven passes against the full computation, position by position.
+// The fast passes against the full computation, position by position: every size up to 17x17,
+// odd sizes around the grids, blocky planes and plain noise.
 TEST(DeblockEdges, FastPassesGiveThePlainResults) {
-    const int sizes[][2] = {{1, 1},   {3, 3},   {8, 9},   {9, 8},   {11, 17},
-                            {17, 11}, {33, 20}, {64, 48}, {97, 35}, {130, 19}};
+    std::vector<std::pair<int, int>> sizes;
+    for (int w = 1; w <= 17; ++w)
+        for (int h = 1; h <= 17; ++h)
+            sizes.emplace_back(w, h);
+    for (auto size : {std::pair{33, 20}, {64, 48}, {97, 35}, {130, 19}, {21, 70}, {203, 37}})
+        sizes.push_back(size);
     std::uint32_t seed = 1;
-    for (const auto& size : sizes) {
-        const int w = size[0], h = size[1];
+    for (const auto& [w, h] : sizes) {
         for (bool blocky : {true, false}) {
-            const auto reference = deblock_test::random_plane(w, h, seed++, blocky);
-            auto start = deblock_test::random_plane(w, h, seed++, blocky);
-            for (std::size_t i = 0; i < start.size(); ++i)
-                start[i] = (start[i] + reference[i]) / 2;
+            const auto start = deblock_test::random_plane(w, h, seed++, blocky);
             for (int level : {0, 5, 15, 40, 60, 90}) {
                 auto plain = start, fast = start;
                 Sample plain_sample, fast_sample;
                 const bool sampling = level != 5; // a frame that is no sample frame, level <= 10
-                luma_pass_plain(plain.data(), reference.data(), w, h, level,
+                luma_pass_plain(plain.data(), start.data(), w, h, level,
                                 sampling ? &plain_sample : nullptr);
-                luma_pass(fast.data(), reference.data(), w, h, level,
-                          sampling ? &fast_sample : nullptr);
+                luma_pass(fast.data(), w, h, level, sampling ? &fast_sample : nullptr);
                 ASSERT_EQ(plain, fast) << w << "x" << h << " level " << level;
                 ASSERT_EQ(plain_sample.sum, fast_sample.sum);
                 ASSERT_EQ(plain_sample.count, fast_sample.count);
             }
             auto plain = start, fast = start;
-            chroma_pass_plain(plain.data(), reference.data(), w, h);
-            chroma_pass(fast.data(), reference.data(), w, h);
+            chroma_pass_plain(plain.data(), start.data(), w, h);
+            chroma_pass(fast.data(), w, h);
             ASSERT_EQ(plain, fast) << w << "x" << h << " chroma";
         }
     }

@@ -1,0 +1,172 @@
+#include "deblock_edge_rows.h"
+
+// x86-64 builds outside Windows also carry AVX-512 and AVX2 forms of the loops below, chosen when
+// the processor loads the plug-in (the Windows x64 compiler cannot keep 32-byte stack alignment).
+#if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__) && !defined(__clang__)
+#define DEBLOCK_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define DEBLOCK_VECTOR_CLONES
+#endif
+
+namespace deblock {
+
+namespace {
+
+enum Elementary : std::int32_t {
+    kNothing = 0,
+    kThirdStep = 1,
+    kThirdOrMeet = 2,
+    kMediumStep = 3,
+    kMediumOrMeet = 4,
+    kStrongRamp = 5,
+};
+
+// Limits 0 make every test "F < limit" fail (F is never negative), so the third operation runs.
+constexpr PackedDecision packed(std::uint32_t a, std::uint32_t b, Elementary first,
+                                Elementary second, Elementary third) {
+    return a | b << 8 | static_cast<std::uint32_t>(first) << 16 |
+           static_cast<std::uint32_t>(second) << 20 | static_cast<std::uint32_t>(third) << 24;
+}
+
+inline std::int32_t magnitude(std::int32_t x) {
+    return x < 0 ? -x : x;
+}
+
+// A condition as a mask: all bits set when it holds, else 0.
+inline std::int32_t mask(bool c) {
+    return -static_cast<std::int32_t>(c);
+}
+
+// x where `m` is set, else y.
+inline std::int32_t pick(std::int32_t m, std::int32_t x, std::int32_t y) {
+    return (x & m) | (y & ~m);
+}
+
+} // namespace
+
+PackedDecision pack_decision(const Decision& decision) {
+    const auto a = static_cast<std::uint32_t>(decision.a);
+    const auto b = static_cast<std::uint32_t>(decision.b);
+    switch (decision.op) {
+    case Operation::nothing:
+        break;
+    case Operation::third_step:
+        return packed(0, 0, kNothing, kNothing, kThirdStep);
+    case Operation::third_or_meet:
+        return packed(0, 0, kNothing, kNothing, kThirdOrMeet);
+    case Operation::medium_step:
+        return packed(0, 0, kNothing, kNothing, kMediumStep);
+    case Operation::medium_or_meet:
+        return packed(0, 0, kNothing, kNothing, kMediumOrMeet);
+    case Operation::strong_ramp:
+        return packed(0, 0, kNothing, kNothing, kStrongRamp);
+    case Operation::ramp_if_flat:
+        return packed(a, 0, kStrongRamp, kNothing, kMediumOrMeet);
+    case Operation::medium_if_flat:
+        return packed(a, 0, kMediumOrMeet, kNothing, kThirdOrMeet);
+    case Operation::third_if_flat:
+        return packed(a, 0, kThirdStep, kNothing, kNothing);
+    case Operation::medium_or_third:
+        return packed(a, b, kMediumStep, kThirdStep, kNothing);
+    }
+    return packed(0, 0, kNothing, kNothing, kNothing);
+}
+
+DEBLOCK_VECTOR_CLONES
+void measure_lines(const std::int32_t* __restrict r_1, const std::int32_t* __restrict r0,
+                   const std::int32_t* __restrict r1, const std::int32_t* __restrict r2, int n,
+                   std::int32_t* __restrict d, double* __restrict weight) {
+    for (int i = 0; i < n; ++i) {
+        const std::int32_t a = r_1[i] - r0[i];
+        const std::int32_t m = r0[i] - r1[i];
+        const std::int32_t b = r1[i] - r2[i];
+        d[i] = m - ((a + b) >> 1);
+        // edge_weight: the double product of g with itself is the rounded integer product.
+        const double g = static_cast<double>(magnitude(a) + magnitude(b));
+        weight[i] = 1.5 / (1.0 + g * g * 0.0078125);
+    }
+}
+
+DEBLOCK_VECTOR_CLONES
+void strengths(const std::int32_t* __restrict d0, const std::int32_t* __restrict d1,
+               const std::int32_t* __restrict d2, const double* __restrict w0,
+               const double* __restrict w1, const double* __restrict w2, int n,
+               std::int32_t* __restrict out) {
+    for (int i = 0; i < n; ++i) {
+        const double s =
+            static_cast<double>(magnitude(d0[i] + d1[i] + d2[i])) * (w0[i] + w2[i]) * w1[i];
+        out[i] = static_cast<std::int32_t>(s < 255.0 ? s : 255.0);
+    }
+}
+
+DEBLOCK_VECTOR_CLONES
+void sum_strengths(const std::int32_t* __restrict strength, int n, std::int64_t* sum,
+                   std::int32_t* count) {
+    std::int32_t s = 0, c = 0; // at most 255 per position: a row of 2^23 positions fits
+    for (int i = 0; i < n; ++i) {
+        s += strength[i];
+        c += strength[i] > 0 ? 1 : 0;
+    }
+    *sum += s;
+    *count += c;
+}
+
+namespace {
+
+// apply_edges with every array as a parameter of its own, so the compiler knows none overlaps.
+inline void apply_edges_to(std::int32_t* __restrict pm2, std::int32_t* __restrict pm1,
+                           std::int32_t* __restrict p0, std::int32_t* __restrict p1,
+                           std::int32_t* __restrict p2, std::int32_t* __restrict p3,
+                           const std::int32_t* __restrict strength, int n,
+                           const PackedDecision* __restrict codes) {
+    for (int i = 0; i < n; ++i) {
+        const PackedDecision code = codes[strength[i]];
+        const std::int32_t vm1 = pm1[i], v0 = p0[i], v1 = p1[i], v2 = p2[i];
+        const std::int32_t d = v0 - v1;
+        const std::int32_t jump = magnitude(d); // |P1 - P0|
+        const std::int32_t flat = magnitude(vm1 - v0) + magnitude(v1 - v2);
+        const auto a = static_cast<std::int32_t>(code & 0xFF);
+        const auto b = static_cast<std::int32_t>(code >> 8 & 0xFF);
+        // Conditions are masks (all bits set when they hold) so the loop has no branches.
+        const std::int32_t flat_a = mask(flat < a);
+        const std::int32_t op = pick(flat_a | (mask(flat < b) & mask(jump < 40)),
+                                     pick(flat_a, static_cast<std::int32_t>(code >> 16 & 7),
+                                          static_cast<std::int32_t>(code >> 20 & 7)),
+                                     static_cast<std::int32_t>(code >> 24 & 7));
+        // third_step, medium_step and their "or meet" forms.
+        const std::int32_t t = d / 3, half = d >> 1, eighth = d >> 3, quarter = d >> 2;
+        const std::int32_t meet = (mask(op == kThirdOrMeet) & mask(t == 0)) |
+                                  (mask(op == kMediumOrMeet) & mask(eighth == 0));
+        const std::int32_t medium = mask(op == kMediumStep) | mask(op == kMediumOrMeet);
+        const std::int32_t step = ~(mask(op == kNothing) | mask(op == kStrongRamp));
+        // strong_ramp: E = max(|P1 - P0| - (F >> 1), 0), negated when P1 < P0.
+        const std::int32_t ramp = mask(op == kStrongRamp);
+        const std::int32_t e = jump - (flat >> 1);
+        const std::int32_t positive = pick(mask(e > 0), e, 0);
+        const std::int32_t big = pick(mask(v1 < v0), -positive, positive);
+        const std::int32_t wide = ~mask((big >> 3) == 0);
+        const std::int32_t third_of_small = (big * 11) >> 5; // big / 3 for 0 ... 7
+        const std::int32_t cm2 = ramp & pick(wide, big >> 3, big >> 2);
+        const std::int32_t cm1 = pick(ramp, pick(wide, big >> 2, third_of_small),
+                                      medium & pick(meet, -quarter, -eighth));
+        const std::int32_t c0 = pick(ramp, big >> 1, step & pick(meet, -half, -t));
+        const std::int32_t c1 = pick(ramp, -(big >> 1), step & pick(meet, d - half, t));
+        const std::int32_t c2 = -cm1;
+        pm2[i] += cm2;
+        pm1[i] = vm1 + cm1;
+        p0[i] = v0 + c0;
+        p1[i] = v1 + c1;
+        p2[i] = v2 + c2;
+        p3[i] -= cm2;
+    }
+}
+
+} // namespace
+
+DEBLOCK_VECTOR_CLONES
+void apply_edges(const EdgeLines& l, const std::int32_t* strength, int n,
+                 const PackedTable& table) {
+    apply_edges_to(l.pm2, l.pm1, l.p0, l.p1, l.p2, l.p3, strength, n, table.data());
+}
+
+} // namespace deblock

@@ -1,0 +1,175 @@
+// Gathering the samples around a row's vertical grid lines into arrays and scattering them
+// back: eight grid columns per 8x8 AVX2 transpose on x86-64 outside Windows (chosen when the
+// processor has AVX2), otherwise loops the compiler vectorizes where it pays.
+#include "deblock_edge_rows.h"
+
+#include <cstddef>
+
+#if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__) && !defined(__clang__)
+#define DEBLOCK_X86_FORMS 1
+#include <immintrin.h>
+#else
+#define DEBLOCK_X86_FORMS 0
+#endif
+
+namespace deblock {
+
+namespace {
+
+inline void gather_places(const std::int32_t* __restrict row, int n, std::int32_t* __restrict l0,
+                          std::int32_t* __restrict l1, std::int32_t* __restrict l2,
+                          std::int32_t* __restrict l3, std::int32_t* __restrict l4,
+                          std::int32_t* __restrict l5, std::int32_t* __restrict l6,
+                          std::int32_t* __restrict l7) {
+    for (int j = 0; j < n; ++j) {
+        const std::int32_t* p = row + 8 * j + 5;
+        l0[j] = p[0];
+        l1[j] = p[1];
+        l2[j] = p[2];
+        l3[j] = p[3];
+        l4[j] = p[4];
+        l5[j] = p[5];
+        l6[j] = p[6];
+        l7[j] = p[7];
+    }
+}
+
+inline void scatter_places(std::int32_t* __restrict row, int n, const std::int32_t* __restrict l0,
+                           const std::int32_t* __restrict l1, const std::int32_t* __restrict l2,
+                           const std::int32_t* __restrict l3, const std::int32_t* __restrict l4,
+                           const std::int32_t* __restrict l5, const std::int32_t* __restrict l6,
+                           const std::int32_t* __restrict l7) {
+    for (int j = 0; j < n; ++j) {
+        std::int32_t* p = row + 8 * j + 5;
+        p[0] = l0[j];
+        p[1] = l1[j];
+        p[2] = l2[j];
+        p[3] = l3[j];
+        p[4] = l4[j];
+        p[5] = l5[j];
+        p[6] = l6[j];
+        p[7] = l7[j];
+    }
+}
+
+// On the 16-grid the places cover only half of every 16 samples; plain loads and stores beat the
+// vector shuffles the compiler would otherwise use for them.
+#if defined(__GNUC__) && !defined(__clang__)
+#define DEBLOCK_SCALAR __attribute__((optimize("no-tree-vectorize")))
+#else
+#define DEBLOCK_SCALAR
+#endif
+
+DEBLOCK_SCALAR void gather_sparse(const std::int32_t* __restrict row, int n, const GridLines& l) {
+    for (int j = 0; j < n; ++j) {
+        const std::int32_t* p = row + 16 * j + 13;
+        for (std::size_t k = 0; k < kGridPlaces; ++k)
+            l[k][j] = p[k];
+    }
+}
+
+DEBLOCK_SCALAR void scatter_sparse(std::int32_t* __restrict row, int n, const GridLines& l) {
+    for (int j = 0; j < n; ++j) {
+        std::int32_t* p = row + 16 * j + 13;
+        for (std::size_t k = 0; k < kGridPlaces; ++k)
+            p[k] = l[k][j];
+    }
+}
+
+#if DEBLOCK_X86_FORMS
+
+#define DEBLOCK_AVX2 __attribute__((target("avx2")))
+
+// Rows r[0..7] become columns: afterwards r[k] holds element k of every former row.
+DEBLOCK_AVX2 inline void transpose8(__m256i r[8]) {
+    __m256i t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
+        u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
+        u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
+        u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        r[k] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x20);
+        r[k + 4] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x31);
+    }
+}
+
+// The eight places of eight grid columns at a time: one load per column, one transpose.
+DEBLOCK_AVX2 int gather_avx2(const std::int32_t* row, int grid, int n, const GridLines& l) {
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        __m256i r[8];
+        for (int i = 0; i < 8; ++i)
+            r[i] = _mm256_loadu_si256(
+                reinterpret_cast<const __m256i*>(row + grid * (j + i) + grid - 3));
+        transpose8(r);
+        for (std::size_t k = 0; k < kGridPlaces; ++k)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(l[k] + j), r[k]);
+    }
+    return j;
+}
+
+DEBLOCK_AVX2 int scatter_avx2(std::int32_t* row, int grid, int n, const GridLines& l) {
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        __m256i r[8];
+        for (std::size_t k = 0; k < kGridPlaces; ++k)
+            r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l[k] + j));
+        transpose8(r);
+        for (int i = 0; i < 8; ++i)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + grid * (j + i) + grid - 3), r[i]);
+    }
+    return j;
+}
+
+bool has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#endif
+
+// The lines from grid column `done` on.
+GridLines from(const GridLines& l, int done) {
+    GridLines rest;
+    for (std::size_t k = 0; k < rest.size(); ++k)
+        rest[k] = l[k] + done;
+    return rest;
+}
+
+} // namespace
+
+void gather_grid(const std::int32_t* row, int grid, int n, const GridLines& lines) {
+    int done = 0;
+#if DEBLOCK_X86_FORMS
+    if (has_avx2()) done = gather_avx2(row, grid, n, lines);
+#endif
+    const GridLines l = from(lines, done);
+    row += grid * done;
+    n -= done;
+    if (grid == 8)
+        gather_places(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
+    else
+        gather_sparse(row, n, l);
+}
+
+void scatter_grid(std::int32_t* row, int grid, int n, const GridLines& lines) {
+    int done = 0;
+#if DEBLOCK_X86_FORMS
+    if (has_avx2()) done = scatter_avx2(row, grid, n, lines);
+#endif
+    const GridLines l = from(lines, done);
+    row += grid * done;
+    n -= done;
+    if (grid == 8)
+        scatter_places(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
+    else
+        scatter_sparse(row, n, l);
+}
+
+} // namespace deblock
