@@ -100,7 +100,8 @@ void node_statistics(const Geometry& g, const Buffers& b, Kernels kernels);
 void node_gains(const Geometry& g, const Buffers& b, double correction, int offset);
 void smooth_gains(const Geometry& g, const Buffers& b);
 void node_slopes(const Geometry& g, const Buffers& b);
-// Fills gain_plane and mean_plane over the frame and then applies them to sharp_luma.
+// Fills gain_plane and mean_plane over the frame and then applies them to sharp_luma. The fast
+// kernels write sharp_luma only: the two planes are scratch nothing reads afterwards.
 void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kernels kernels);
 void output_conversion(const Geometry& g, const Buffers& b, std::uint8_t* dst, std::ptrdiff_t pitch,
                        Kernels kernels);

@@ -137,8 +137,11 @@ void at_u(const Patch& p, __m128d u, Cubic& c) {
 }
 #endif
 
-// The same values with each cubic in t formed once per cell row, the stretch of luma done
-// while the values are at hand, and two pixels at a time where the processor allows.
+// The same sharpened luma with the patches of a row of cells built once, each cubic in t formed
+// once per cell and frame row, the stretch of luma done while the values are at hand, and two
+// pixels at a time where the processor allows. The frame is walked row by row, so luma and
+// sharp_luma stream through memory in order. gain_plane and mean_plane are left alone: they are
+// scratch that nothing reads after this step, on this frame or a later one.
 void interpolate_fast(const Geometry& g, const Buffers& b, int offset) {
     // Offsets within a cell as fractions of the step, 0 to 1 inclusive.
     std::vector<double> steps(static_cast<std::size_t>(g.step) + 1);
@@ -146,20 +149,26 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset) {
         steps[static_cast<std::size_t>(l)] = static_cast<double>(l) / g.step;
     const double off = offset;
     const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
+    std::vector<Patch> gains(static_cast<std::size_t>(cells_x)),
+        means(static_cast<std::size_t>(cells_x));
     for (int i = 0; i < cells_y; ++i) {
         int y0, y1;
         cell_span(i, cells_y, g.step, g.h, y0, y1);
         for (int j = 0; j < cells_x; ++j) {
-            const Patch gain = make_patch(corners(g, b.smooth_gain, b.d_gain_x, b.d_gain_y, i, j));
-            const Patch mean = make_patch(corners(g, b.mean_field, b.d_mean_x, b.d_mean_y, i, j));
-            int x0, x1;
-            cell_span(j, cells_x, g.step, g.w, x0, x1);
-            const int n = x1 - x0 + 1;
-            for (int y = y0; y <= y1; ++y) {
-                const double u = steps[static_cast<std::size_t>(y - y0)];
+            gains[static_cast<std::size_t>(j)] =
+                make_patch(corners(g, b.smooth_gain, b.d_gain_x, b.d_gain_y, i, j));
+            means[static_cast<std::size_t>(j)] =
+                make_patch(corners(g, b.mean_field, b.d_mean_x, b.d_mean_y, i, j));
+        }
+        for (int y = y0; y <= y1; ++y) {
+            const double u = steps[static_cast<std::size_t>(y - y0)];
+            for (int j = 0; j < cells_x; ++j) {
+                const Patch& gain = gains[static_cast<std::size_t>(j)];
+                const Patch& mean = means[static_cast<std::size_t>(j)];
+                int x0, x1;
+                cell_span(j, cells_x, g.step, g.w, x0, x1);
+                const int n = x1 - x0 + 1;
                 const std::ptrdiff_t at = g.at(x0, y);
-                double* gain_out = b.gain_plane + at;
-                double* mean_out = b.mean_plane + at;
                 double* sharp_out = b.sharp_luma + at;
                 const double* luma = b.luma + at;
                 int l = 0;
@@ -177,8 +186,6 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset) {
                     mv = _mm_mul_pd(_mm_add_pd(mv, _mm_set1_pd(mr.q[1])), t);
                     gv = _mm_add_pd(gv, _mm_set1_pd(gr.q[0]));
                     mv = _mm_add_pd(mv, _mm_set1_pd(mr.q[0]));
-                    _mm_storeu_pd(gain_out + l, gv);
-                    _mm_storeu_pd(mean_out + l, mv);
                     const __m128d stretch = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(luma + l), mv), gv);
                     _mm_storeu_pd(sharp_out + l,
                                   _mm_add_pd(_mm_add_pd(mv, _mm_set1_pd(off)), stretch));
@@ -189,8 +196,6 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset) {
                 for (; l < n; ++l) {
                     const double t = steps[static_cast<std::size_t>(l)];
                     const double gv = at_t(gr, t), mv = at_t(mr, t);
-                    gain_out[l] = gv;
-                    mean_out[l] = mv;
                     sharp_out[l] = mv + off + (luma[l] - mv) * gv;
                 }
             }

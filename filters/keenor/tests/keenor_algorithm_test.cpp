@@ -200,9 +200,11 @@ TEST(KeenorNodes, SmoothingAndSlopes) {
 
 // The patches pass through the node values: every pixel on a node gets exactly its node's gain
 // and mean; a plane from equal nodes is that value everywhere; the last line on a node line
-// (step divides w - 1) gets the curve between that line's nodes.
+// (step divides w - 1) gets the curve between that line's nodes. The planes are the plain
+// kernels' (the fast ones keep only the sharpened luma, held to the plain bytes elsewhere).
 TEST(KeenorInterpolation, PatchesMeetTheNodes) {
-    for (auto kernels : {keenor::Kernels::plain, keenor::Kernels::fast}) {
+    {
+        const keenor::Kernels kernels = keenor::Kernels::plain;
         Geometry g = geometry(17, 11); // nx = 5 (divides), ny = 4 (does not)
         Planes p(g);
         auto noise = testing_support::random_bytes(g.node_count() * 2, 3);
@@ -232,7 +234,7 @@ TEST(KeenorInterpolation, PatchesMeetTheNodes) {
     Planes p(g);
     for (size_t n = 0; n < g.node_count(); ++n)
         p.b.smooth_gain[n] = 1.0;
-    keenor::interpolate_and_apply(g, p.b, 0, keenor::Kernels::fast);
+    keenor::interpolate_and_apply(g, p.b, 0, keenor::Kernels::plain);
     for (int y = 0; y < g.h; ++y)
         for (int x = 0; x < g.w; ++x)
             ASSERT_EQ(p.b.gain_plane[g.at(x, y)], 1.0);
@@ -266,6 +268,7 @@ TEST(KeenorBaseStage, FlatFramesKeepTheirLumaApartFromTheFraction) {
     auto in = flat_frame(9, 6, 10, 20, 30);
     EXPECT_EQ(run(p, s, in), in);
     EXPECT_DOUBLE_EQ(p.b.sharp_luma[p.g.at(4, 3)], 18.225);
+    EXPECT_EQ(run(p, s, in, keenor::Kernels::plain), in);
     EXPECT_EQ(p.b.gain_plane[p.g.at(5, 2)], 1.5);
     for (int v : {0, 77, 255}) {
         auto gray = flat_frame(9, 6, v, v, v);
@@ -273,7 +276,7 @@ TEST(KeenorBaseStage, FlatFramesKeepTheirLumaApartFromTheFraction) {
     }
     // Correction 1: every node gain 1, every gain slope 0, gain_plane 1 everywhere.
     s.correction = 1.0;
-    run(p, s, testing_support::random_bytes(9 * 6 * 4, 11));
+    run(p, s, testing_support::random_bytes(9 * 6 * 4, 11), keenor::Kernels::plain);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 9; ++x)
             ASSERT_EQ(p.b.gain_plane[p.g.at(x, y)], 1.0);

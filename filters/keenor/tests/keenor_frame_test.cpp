@@ -45,12 +45,25 @@ std::vector<Variant> variants() {
     return v;
 }
 
+// Planes (indices into Planes::planes) that hold values only between two steps of one frame:
+// every frame that reads them writes them first, so neither the output nor a later frame can
+// see what they hold. The fast kernels keep those values in registers or in a few rows of
+// their own instead: luma_copy, gain_plane and mean_plane.
+constexpr int kScratchPlanes[] = {2, 6, 7};
+
+bool is_scratch(int plane) {
+    for (int k : kScratchPlanes)
+        if (k == plane) return true;
+    return false;
+}
+
 bool same_bytes(const void* a, const void* b, size_t bytes) {
     return std::memcmp(a, b, bytes) == 0;
 }
 
 // Runs `frames` random frames of w x h (rows padded by 12 bytes) through both kernels and
-// requires the same output and the same contents of every buffer after each frame.
+// requires the same output and the same contents of every buffer after each frame, apart from
+// the scratch planes the fast kernels do without (see kScratchPlanes).
 void expect_fast_matches_plain(const Variant& v, int w, int h, int frames, std::uint32_t seed) {
     keenor::Geometry g;
     ASSERT_TRUE(keenor::make_geometry(w, h, v.settings.step, v.settings.radius, g));
@@ -68,8 +81,8 @@ void expect_fast_matches_plain(const Variant& v, int w, int h, int frames, std::
         const std::string where = text.str();
         ASSERT_EQ(out_plain, out_fast) << where;
         for (int k = 0; k < 8; ++k)
-            ASSERT_TRUE(
-                same_bytes(plain.planes[k].data(), fast.planes[k].data(), g.plane_size() * 8))
+            ASSERT_TRUE(is_scratch(k) || same_bytes(plain.planes[k].data(), fast.planes[k].data(),
+                                                    g.plane_size() * 8))
                 << where << " plane " << k;
         for (int k = 0; k < 7; ++k)
             ASSERT_TRUE(same_bytes(plain.nodes[k].data(), fast.nodes[k].data(), g.node_count() * 8))
