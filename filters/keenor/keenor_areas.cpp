@@ -1,9 +1,11 @@
-// The additional stage: the area map that rates every 2 × 2 block by the luma energy around it,
-// and the per-pixel sharpening it steers.
+// The area map of the additional stage: every 2 × 2 block rated by the luma energy around it.
 #include "keenor_algorithm.h"
 
-#include <cstring>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace keenor {
 
@@ -51,144 +53,171 @@ double block_map_value(std::int64_t energy, int strength, int pixel_threshold) {
     return map_value(energy, strength, pixel_threshold);
 }
 
+namespace {
+
+#ifdef __SSE2__
+// `count` values of the measured plane as 16-bit integers: each value kept within 0..300
+// (a value that is not a number gives 0) and truncated. False when any value had to be kept.
+bool convert_to_bins(const double* values, std::size_t count, std::int16_t* out) {
+    std::size_t n = 0;
+    __m128d same = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(300.0);
+    for (; n + 8 <= count; n += 8) {
+        __m128i ints[2];
+        for (int h = 0; h < 2; ++h) {
+            __m128i part[2];
+            for (int q = 0; q < 2; ++q) {
+                const __m128d value = _mm_loadu_pd(values + n + 4 * h + 2 * q);
+                // maxpd gives its second operand (0) for a value that is not a number
+                const __m128d kept = _mm_min_pd(_mm_max_pd(value, zero), top);
+                same = _mm_and_pd(same, _mm_cmpeq_pd(kept, value));
+                part[q] = _mm_cvttpd_epi32(kept);
+            }
+            ints[h] = _mm_unpacklo_epi64(part[0], part[1]);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_packs_epi32(ints[0], ints[1]));
+    }
+    bool ok = _mm_movemask_pd(same) == 3;
+    for (; n < count; ++n) {
+        const double value = values[n];
+        const double kept = value > 0.0 ? (value < 300.0 ? value : 300.0) : 0.0;
+        ok &= kept == value;
+        out[n] = static_cast<std::int16_t>(kept);
+    }
+    return ok;
+}
+
+// Per column of a block row (four plane rows of values 0..300): the sum of its four values and
+// the sum of their squares.
+void column_sums(const std::int16_t* const rows[4], std::size_t columns, std::int32_t* sums,
+                 std::int32_t* squares) {
+    std::size_t x = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 8 <= columns; x += 8) {
+        __m128i v[4];
+        for (int r = 0; r < 4; ++r)
+            v[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + x));
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(v[0], v[1]), _mm_add_epi16(v[2], v[3]));
+        const __m128i a_lo = _mm_unpacklo_epi16(v[0], v[1]), a_hi = _mm_unpackhi_epi16(v[0], v[1]);
+        const __m128i b_lo = _mm_unpacklo_epi16(v[2], v[3]), b_hi = _mm_unpackhi_epi16(v[2], v[3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), _mm_unpacklo_epi16(sum, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x + 4), _mm_unpackhi_epi16(sum, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(squares + x),
+                         _mm_add_epi32(_mm_madd_epi16(a_lo, a_lo), _mm_madd_epi16(b_lo, b_lo)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(squares + x + 4),
+                         _mm_add_epi32(_mm_madd_epi16(a_hi, a_hi), _mm_madd_epi16(b_hi, b_hi)));
+    }
+    for (; x < columns; ++x) {
+        sums[x] = rows[0][x] + rows[1][x] + rows[2][x] + rows[3][x];
+        squares[x] = rows[0][x] * rows[0][x] + rows[1][x] * rows[1][x] + rows[2][x] * rows[2][x] +
+                     rows[3][x] * rows[3][x];
+    }
+}
+
+// map_value of two blocks from their window sums and sums of squares. The energy
+// Q - 2 mu S + 16 mu^2 is formed in doubles: every term is a whole number far below 2^53, so
+// it is exact and equals the integer energy.
+__m128d map_pair(__m128i sum, __m128i squares, int strength, int pixel_threshold) {
+    const __m128d s = _mm_cvtepi32_pd(sum), q = _mm_cvtepi32_pd(squares);
+    const __m128d mu = _mm_cvtepi32_pd(_mm_srai_epi32(sum, 4));
+    const __m128d energy =
+        _mm_add_pd(_mm_sub_pd(q, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), mu), s)),
+                   _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(16.0), mu), mu));
+    const __m128d t = _mm_set1_pd(pixel_threshold);
+    const __m128d far = _mm_cmpge_pd(energy, _mm_set1_pd(2.0 * pixel_threshold));
+    // |T - E| / T * (15 - St) + St; lanes that reach 2T (all of them when T <= 0) take 15.
+    const __m128d distance = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(t, energy));
+    const __m128d near = _mm_add_pd(
+        _mm_mul_pd(_mm_div_pd(distance, t), _mm_set1_pd(15.0 - strength)), _mm_set1_pd(strength));
+    return _mm_or_pd(_mm_and_pd(far, _mm_set1_pd(15.0)), _mm_andnot_pd(far, near));
+}
+#endif
+
+} // namespace
+
 // Blocks of 2 x 2 over the padded plane, each rated by its 4 x 4 window. The fast path
 // truncates each plane value once (rows in pairs, as consecutive block rows share two rows)
-// instead of once per window it lies in.
+// instead of once per window it lies in, and rates two blocks at a time.
 void measure_areas(const Geometry& g, const Buffers& b, const double* measured, int strength,
                    int pixel_threshold, Kernels kernels) {
     const int blocks_x = (g.padded_w - 2) / 2, blocks_y = (g.padded_h - 2) / 2;
     const std::size_t pw = static_cast<std::size_t>(g.padded_w);
     std::int64_t v[16];
-    if (kernels == Kernels::plain) {
+    auto plain_block = [&](int a, int c) {
+        const double* window = measured + 2 * a * pw + 2 * c;
+        for (int k = 0; k < 16; ++k)
+            v[k] = truncated(window[(k >> 2) * pw + (k & 3)]);
+        write_centre(g, b, a, c, block_value(v, b.squares, strength, pixel_threshold));
+    };
+#ifdef __SSE2__
+    if (kernels == Kernels::fast && blocks_x > 0 && blocks_y > 0) {
+        // Two pairs of rows (the window's top and bottom halves) as 16-bit values. Block rows
+        // that meet a value outside 0..300 (possible only on sharpened luma) are measured by
+        // the plain rule instead.
+        std::vector<std::int16_t> pairs(4 * pw);
+        bool fits[2] = {true, true};
+        auto convert_pair = [&](int pair, int slot) {
+            fits[slot] = convert_to_bins(measured + static_cast<std::size_t>(2 * pair) * pw, 2 * pw,
+                                         pairs.data() + static_cast<std::size_t>(slot) * 2 * pw);
+        };
+        // Per column: the sum S of its four window values and the sum Q of their squares; per
+        // block the same over its four columns. A block's energy, the sum of (v - mu)^2 over
+        // its 16 values, is then Q - 2 mu S + 16 mu^2: the number the table gives value by
+        // value, as every deviation lies within its reach. Values 0..300: S <= 4800 and
+        // Q <= 1440000, far inside 32 bits.
+        const std::size_t columns = 2 * static_cast<std::size_t>(blocks_x) + 2;
+        std::vector<std::int32_t> column_sum(columns), column_squares(columns);
+        std::vector<std::int32_t> block_sum(static_cast<std::size_t>(blocks_x) + 1),
+            block_squares(static_cast<std::size_t>(blocks_x) + 1);
+        convert_pair(0, 0);
         for (int a = 0; a < blocks_y; ++a) {
-            for (int c = 0; c < blocks_x; ++c) {
-                const double* window = measured + 2 * a * pw + 2 * c;
-                for (int k = 0; k < 16; ++k)
-                    v[k] = truncated(window[(k >> 2) * pw + (k & 3)]);
-                write_centre(g, b, a, c, block_value(v, b.squares, strength, pixel_threshold));
+            const int top_slot = a % 2, bottom_slot = (a + 1) % 2;
+            convert_pair(a + 1, bottom_slot);
+            if (!fits[top_slot] || !fits[bottom_slot]) {
+                for (int c = 0; c < blocks_x; ++c)
+                    plain_block(a, c);
+                continue;
             }
-        }
-        return;
-    }
-    if (blocks_x <= 0 || blocks_y <= 0) return;
-    // Two pairs of rows (the window's top and bottom halves) as 32-bit values. Block rows
-    // that meet a value outside 0..300 (possible only on sharpened luma) are measured by the
-    // plain rule instead.
-    std::vector<std::int32_t> pairs(4 * pw);
-    bool fits[2] = {true, true};
-    auto convert_pair = [&](int pair, int slot) {
-        const double* rows = measured + static_cast<std::size_t>(2 * pair) * pw;
-        std::int32_t* out = pairs.data() + static_cast<std::size_t>(slot) * 2 * pw;
-        bool ok = true;
-        for (std::size_t n = 0; n < 2 * pw; ++n) {
-            const double value = rows[n];
-            const double kept = value > 0.0 ? (value < 300.0 ? value : 300.0) : 0.0;
-            ok &= kept == value;
-            out[n] = static_cast<std::int32_t>(kept);
-        }
-        fits[slot] = ok;
-    };
-    // Per frame column of the current block row: the sum of its four window values and the
-    // sum of their squares. A block's energy, the sum of (v - mu)^2 over its 16 values, is
-    // then Q - 2 mu S + 16 mu^2 in exact integers (S, Q the sums over its four columns): the
-    // same number the table gives value by value, as every deviation lies within its reach.
-    const std::size_t columns = 2 * static_cast<std::size_t>(blocks_x) + 2;
-    std::vector<std::int32_t> column_sum(columns), column_squares(columns);
-    convert_pair(0, 0);
-    for (int a = 0; a < blocks_y; ++a) {
-        const int top_slot = a % 2, bottom_slot = (a + 1) % 2;
-        convert_pair(a + 1, bottom_slot);
-        const std::int32_t* top = pairs.data() + static_cast<std::size_t>(top_slot) * 2 * pw;
-        const std::int32_t* bottom = pairs.data() + static_cast<std::size_t>(bottom_slot) * 2 * pw;
-        const bool fast = fits[top_slot] && fits[bottom_slot];
-        if (fast) {
-            const std::int32_t* r1 = top + pw;
-            const std::int32_t* r3 = bottom + pw;
-            for (std::size_t x = 0; x < columns; ++x) {
-                column_sum[x] = top[x] + r1[x] + bottom[x] + r3[x];
-                column_squares[x] =
-                    top[x] * top[x] + r1[x] * r1[x] + bottom[x] * bottom[x] + r3[x] * r3[x];
-            }
-        }
-        for (int c = 0; c < blocks_x; ++c) {
-            const std::size_t x = 2 * static_cast<std::size_t>(c);
-            double e;
-            if (fast) {
-                // Values 0..300: S <= 4800 and Q <= 1440000, far inside 32 bits.
-                const std::int32_t sum =
+            const std::int16_t* top = pairs.data() + static_cast<std::size_t>(top_slot) * 2 * pw;
+            const std::int16_t* bottom =
+                pairs.data() + static_cast<std::size_t>(bottom_slot) * 2 * pw;
+            const std::int16_t* const rows[4] = {top, top + pw, bottom, bottom + pw};
+            column_sums(rows, columns, column_sum.data(), column_squares.data());
+            for (std::size_t c = 0; c < static_cast<std::size_t>(blocks_x); ++c) {
+                const std::size_t x = 2 * c;
+                block_sum[c] =
                     column_sum[x] + column_sum[x + 1] + column_sum[x + 2] + column_sum[x + 3];
-                const std::int32_t squares = column_squares[x] + column_squares[x + 1] +
-                                             column_squares[x + 2] + column_squares[x + 3];
+                block_squares[c] = column_squares[x] + column_squares[x + 1] +
+                                   column_squares[x + 2] + column_squares[x + 3];
+            }
+            double* upper = b.area_map + (2 * a + 1) * pw + 1;
+            double* lower = upper + pw;
+            int c = 0;
+            for (; c + 1 < blocks_x; c += 2) {
+                const __m128d e =
+                    map_pair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&block_sum[c])),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&block_squares[c])),
+                             strength, pixel_threshold);
+                const __m128d first = _mm_unpacklo_pd(e, e), second = _mm_unpackhi_pd(e, e);
+                _mm_storeu_pd(upper + 2 * c, first);
+                _mm_storeu_pd(upper + 2 * c + 2, second);
+                _mm_storeu_pd(lower + 2 * c, first);
+                _mm_storeu_pd(lower + 2 * c + 2, second);
+            }
+            if (c < blocks_x) {
+                const std::int32_t sum = block_sum[c], squares = block_squares[c];
                 const std::int32_t mu = sum >> 4;
-                const std::int32_t energy = squares - 2 * mu * sum + 16 * mu * mu;
-                e = map_value(energy, strength, pixel_threshold);
-            } else {
-                const double* window = measured + 2 * a * pw + x;
-                for (int k = 0; k < 16; ++k)
-                    v[k] = truncated(window[(k >> 2) * pw + (k & 3)]);
-                e = block_value(v, b.squares, strength, pixel_threshold);
-            }
-            write_centre(g, b, a, c, e);
-        }
-    }
-}
-
-namespace {
-
-// The pixels of frame rows y and y + 1, read from luma_copy.
-void sharpen_row_pair(const Geometry& g, const Buffers& b, int y) {
-    const std::ptrdiff_t pw = g.padded_w;
-    const int last_x = g.padded_w - 2 - g.radius, last_y = g.padded_h - 2 - g.radius;
-    const double* copy = b.luma_copy;
-    for (int x = 0; x < g.w; x += 2) {
-        const double e = b.area_map[g.at(x, y)];
-        if (!(e < 14.5 && e > 4.0)) continue;
-        for (int dy = 0; dy < 2; ++dy) {
-            if (y + dy > last_y) break;
-            for (int dx = 0; dx < 2; ++dx) {
-                if (x + dx > last_x) break;
-                const std::ptrdiff_t p = g.at(x + dx, y + dy);
-                const double around = copy[p + 1] + copy[p - 1] + copy[p + pw] + copy[p - pw];
-                const double value = (e * copy[p] - around) / (e - 4.0);
-                b.sharp_luma[p] = value > 255.0 ? 255.0 : (value <= 0.0 ? 0.0 : value);
+                write_centre(
+                    g, b, a, c,
+                    map_value(squares - 2 * mu * sum + 16 * mu * mu, strength, pixel_threshold));
             }
         }
-    }
-}
-
-} // namespace
-
-// Map entries that no block reaches (the last frame column or row with radius 1 and an odd
-// frame size) keep their initial 0. Any map value of 4 or less is taken as "no additional
-// sharpening" rather than dividing by e - 4 <= 0. A block pixel whose four neighbours would
-// leave the plane (possible only past the frame's edge with radius 1) is left alone too.
-//
-// The fast path copies the plane a few rows ahead of the rows it sharpens instead of all at
-// once, so the rows it reads are still in the cache. Every row is copied before any pixel of
-// it is written, so luma_copy ends up as the plain path leaves it.
-void sharpen_pixels(const Geometry& g, const Buffers& b, Kernels kernels) {
-    const std::size_t pw = static_cast<std::size_t>(g.padded_w);
-    const std::size_t rows = static_cast<std::size_t>(g.padded_h);
-    if (kernels == Kernels::plain) {
-        std::memcpy(b.luma_copy, b.sharp_luma, g.plane_size() * sizeof(double));
-        for (int y = 0; y < g.h; y += 2)
-            sharpen_row_pair(g, b, y);
         return;
     }
-    std::size_t copied = 0; // plane rows already in luma_copy
-    auto copy_rows = [&](std::size_t until) {
-        until = until < rows ? until : rows;
-        if (until <= copied) return;
-        std::memcpy(b.luma_copy + copied * pw, b.sharp_luma + copied * pw,
-                    (until - copied) * pw * sizeof(double));
-        copied = until;
-    };
-    for (int y = 0; y < g.h; y += 2) {
-        // Frame rows y and y + 1 read plane rows up to y + 1 + radius + 1.
-        copy_rows(static_cast<std::size_t>(y) + static_cast<std::size_t>(g.radius) + 3);
-        sharpen_row_pair(g, b, y);
-    }
-    copy_rows(rows);
+#endif
+    for (int a = 0; a < blocks_y; ++a)
+        for (int c = 0; c < blocks_x; ++c)
+            plain_block(a, c);
 }
 
 } // namespace keenor

@@ -361,7 +361,8 @@ TEST(KeenorAreas, PixelSharpening) {
 
 // Sharpened luma over the whole 0..300 range the fast measurement takes, with the extremes
 // 0 and 300 that give the largest block energies, fractions, and rows that leave the range:
-// both kernels must give the same map, and the same sharpened plane and copy after it.
+// both kernels must give the same map and the same sharpened plane after it (the fast kernels
+// keep the unsharpened rows in a ring of their own instead of luma_copy).
 TEST(KeenorAreas, FastMeasurementAndSharpeningMatchPlainOverTheWholeRange) {
     const int sizes[][3] = {{37, 23, 2}, {33, 17, 1}, {8, 8, 2}, {1, 1, 1}, {2, 3, 1}};
     for (const auto& size : sizes) {
@@ -392,8 +393,6 @@ TEST(KeenorAreas, FastMeasurementAndSharpeningMatchPlainOverTheWholeRange) {
             EXPECT_NE(0, std::memcmp(plain.b.sharp_luma, plain.b.luma_copy, g.plane_size() * 8))
                 << size[0] << "x" << size[1] << ": no pixel was sharpened";
         }
-        EXPECT_EQ(0, std::memcmp(plain.b.luma_copy, fast.b.luma_copy, g.plane_size() * 8))
-            << size[0] << "x" << size[1];
     }
 }
 
