@@ -59,7 +59,7 @@ void run_frame(const Settings& s, const Geometry& g, const Buffers& b, const std
         node_statistics(g, b, kernels);
         node_gains(g, b, s.correction, s.offset);
         smooth_gains(g, b);
-        node_slopes(g, b);
+        node_slopes(g, b, kernels);
         interpolate_and_apply(g, b, s.offset, kernels);
     }
     if (s.more_sharpen || s.tune_areas)

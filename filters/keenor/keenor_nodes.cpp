@@ -1,5 +1,5 @@
-// The coarse grid of the base stage: border extension, node statistics, node gains, gain
-// smoothing and node slopes.
+// The coarse grid of the base stage: border extension, node gains, gain smoothing and node
+// slopes.
 #include "keenor_algorithm.h"
 
 #include <algorithm>
@@ -17,221 +17,6 @@ namespace {
 
 int clamp_index(int v, int last) {
     return v < 0 ? 0 : (v > last ? last : v);
-}
-
-// Band end for the node bytes: above 255 gives 255, at or below 0 gives 0, else truncated.
-std::uint8_t band_byte(double v) {
-    return static_cast<std::uint8_t>(clamp_to_byte(v));
-}
-
-// The node bytes from a window's mean and its spread (the sum of count times squared
-// deviation over the histogram's bins).
-void store_node(const Geometry& g, const Buffers& b, std::size_t node, double mean,
-                std::int64_t spread) {
-    const int k = 2 * g.radius + 1;
-    const double variance = static_cast<double>(spread) / (static_cast<double>(k) * k);
-    const int s = static_cast<int>(std::sqrt(variance));
-    b.node_mean[node] = static_cast<std::uint8_t>(static_cast<int>(mean));
-    b.node_low[node] = band_byte(mean - 10.0 * s / k);
-    b.node_high[node] = band_byte(mean + 10.0 * s / k);
-}
-
-// Window values straight from the plane and a pass over all 256 bins: the reference.
-void node_statistics_plain(const Geometry& g, const Buffers& b) {
-    const int k = 2 * g.radius + 1;
-    const double count = static_cast<double>(k) * k;
-    std::int64_t histogram[256];
-    for (int i = 0; i < g.ny; ++i) {
-        for (int j = 0; j < g.nx; ++j) {
-            std::fill(histogram, histogram + 256, 0);
-            std::int64_t sum = 0;
-            const double* window =
-                b.luma + static_cast<std::ptrdiff_t>(i) * g.step * g.padded_w + j * g.step;
-            for (int wy = 0; wy < k; ++wy, window += g.padded_w) {
-                for (int wx = 0; wx < k; ++wx) {
-                    // luma holds only converted values and copies of them: 0..255.
-                    const int bin = static_cast<int>(window[wx]) & 0xff;
-                    ++histogram[bin];
-                    sum += bin;
-                }
-            }
-            const double mean = static_cast<double>(sum) / count;
-            std::int64_t spread = 0; // integers: the order of the bins cannot change the sum
-            for (int bin = 0; bin < 256; ++bin)
-                spread += histogram[bin] * b.squares[static_cast<int>(bin - mean)];
-            store_node(g, b, static_cast<std::size_t>(i) * g.nx + j, mean, spread);
-        }
-    }
-}
-
-#ifdef __SSE2__
-// The spread of a window without its histogram. With `below` = trunc(mean), `above` the
-// smallest whole number not below the mean and d = v - below for a window value v:
-// trunc(v - mean) is d for v <= below and d - 1 for v > below when the mean is not whole (the
-// mean is a fraction with denominator N, so the double quotient never moves past a whole
-// number). The sum of count times squared deviation over the bins is the sum over the window's
-// values, so
-//   spread = sum of d^2 - [mean not whole] * sum over v > below of (2 d - 1),
-// all in exact integers, from the window's sum, sum of squares and the count and sum of its
-// values above `below`.
-//
-// Windows of eight neighbouring nodes are taken at once: each band row is split into its
-// `step` phases (columns step * q + r go to phase r at q), so the value at window column dx of
-// node j lies at position j + dx / step of phase dx % step and eight nodes' values are eight
-// neighbouring 16-bit entries. Window sums stay below 32768 up to a side of 9 (81 * 255).
-class NodeRowStatistics {
-  public:
-    static constexpr int kLanes = 8;
-    static constexpr int kMaxSide = 9;
-
-    explicit NodeRowStatistics(const Geometry& g)
-        : g_(g), k_(2 * g.radius + 1),
-          length_((g.nx + kLanes - 1) / kLanes * kLanes + (k_ - 1) / g.step + 1),
-          phases_(static_cast<std::size_t>(k_) * g.step * length_, 0),
-          sums_(static_cast<std::size_t>(length_)), squares_(static_cast<std::size_t>(length_)),
-          below_(static_cast<std::size_t>(length_)),
-          above_count_(static_cast<std::size_t>(length_)),
-          above_sum_(static_cast<std::size_t>(length_)), means_(static_cast<std::size_t>(length_)) {
-    }
-
-    // Node row i from padded rows i * step to i * step + 2 * radius of luma.
-    void run(const Buffers& b, int i) {
-        split_band(b.luma + static_cast<std::ptrdiff_t>(i) * g_.step * g_.padded_w);
-        const double count = static_cast<double>(k_) * k_;
-        window_sums();
-        for (int j = 0; j < g_.nx; ++j) {
-            const double mean = static_cast<double>(sums_[static_cast<std::size_t>(j)]) / count;
-            means_[static_cast<std::size_t>(j)] = mean;
-            below_[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(static_cast<int>(mean));
-        }
-        counts_above();
-        const std::int64_t n = static_cast<std::int64_t>(k_) * k_;
-        for (int j = 0; j < g_.nx; ++j) {
-            const std::size_t at = static_cast<std::size_t>(j);
-            const double mean = means_[at];
-            const std::int64_t below = below_[at], sum = sums_[at];
-            std::int64_t spread = squares_[at] - 2 * below * sum + n * below * below;
-            if (static_cast<double>(below) != mean) {
-                const std::int64_t above = above_count_[at];
-                spread -= 2 * (above_sum_[at] - above * below) - above;
-            }
-            store_node(g_, b, static_cast<std::size_t>(i) * g_.nx + at, mean, spread);
-        }
-    }
-
-  private:
-    const std::int16_t* phase(int wy, int dx) const {
-        return phases_.data() +
-               (static_cast<std::size_t>(wy) * g_.step + static_cast<std::size_t>(dx % g_.step)) *
-                   length_ +
-               dx / g_.step;
-    }
-
-    // Bins (truncated luma, low 8 bits) of the band's rows into their phases.
-    void split_band(const double* rows) {
-        const std::size_t pw = static_cast<std::size_t>(g_.padded_w);
-        for (int wy = 0; wy < k_; ++wy) {
-            const double* row = rows + wy * pw;
-            std::int16_t* out = phases_.data() + static_cast<std::size_t>(wy) * g_.step * length_;
-            std::size_t q = 0;
-            if (g_.step == 4) {
-                for (; 4 * q + 32 <= pw; q += 8)
-                    split_32(row + 4 * q, out + q);
-            }
-            for (std::size_t x = q * g_.step; x < pw; ++x)
-                out[x % g_.step * length_ + x / g_.step] = bin(row[x]);
-        }
-    }
-
-    static std::int16_t bin(double v) {
-        return static_cast<std::int16_t>(static_cast<int>(v) & 0xff);
-    }
-
-    // 32 values, eight whole cells of step 4, into 8 entries of each of the four phases.
-    void split_32(const double* values, std::int16_t* out) const {
-        __m128i v[4]; // 16-bit bins, phases 0 to 3 of two cells each
-        for (int k = 0; k < 4; ++k) {
-            __m128i half[2];
-            for (int h = 0; h < 2; ++h) {
-                const double* at = values + 8 * k + 4 * h;
-                const __m128i pair = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_loadu_pd(at)),
-                                                        _mm_cvttpd_epi32(_mm_loadu_pd(at + 2)));
-                half[h] = _mm_and_si128(pair, _mm_set1_epi32(0xff));
-            }
-            v[k] = _mm_packs_epi32(half[0], half[1]);
-        }
-        const __m128i t0 = _mm_unpacklo_epi16(v[0], v[1]), t1 = _mm_unpackhi_epi16(v[0], v[1]);
-        const __m128i t2 = _mm_unpacklo_epi16(v[2], v[3]), t3 = _mm_unpackhi_epi16(v[2], v[3]);
-        const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
-        const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
-        const __m128i phase[4] = {_mm_unpacklo_epi64(u0, u2), _mm_unpackhi_epi64(u0, u2),
-                                  _mm_unpacklo_epi64(u1, u3), _mm_unpackhi_epi64(u1, u3)};
-        for (int r = 0; r < 4; ++r)
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(r) * length_), phase[r]);
-    }
-
-    void window_sums() {
-        const __m128i zero = _mm_setzero_si128();
-        for (int j = 0; j < g_.nx; j += kLanes) {
-            __m128i sum = zero, squares_low = zero, squares_high = zero;
-            for (int wy = 0; wy < k_; ++wy) {
-                for (int dx = 0; dx < k_; ++dx) {
-                    const __m128i v =
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase(wy, dx) + j));
-                    sum = _mm_add_epi16(sum, v);
-                    const __m128i low = _mm_unpacklo_epi16(v, zero);
-                    const __m128i high = _mm_unpackhi_epi16(v, zero);
-                    squares_low = _mm_add_epi32(squares_low, _mm_madd_epi16(low, low));
-                    squares_high = _mm_add_epi32(squares_high, _mm_madd_epi16(high, high));
-                }
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums_.data() + j), sum);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(squares_.data() + j), squares_low);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(squares_.data() + j + 4), squares_high);
-        }
-    }
-
-    void counts_above() {
-        for (int j = 0; j < g_.nx; j += kLanes) {
-            const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&below_[j]));
-            __m128i count = _mm_setzero_si128(), sum = _mm_setzero_si128();
-            for (int wy = 0; wy < k_; ++wy) {
-                for (int dx = 0; dx < k_; ++dx) {
-                    const __m128i v =
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase(wy, dx) + j));
-                    const __m128i is_above = _mm_cmpgt_epi16(v, below);
-                    count = _mm_sub_epi16(count, is_above);
-                    sum = _mm_add_epi16(sum, _mm_and_si128(v, is_above));
-                }
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&above_count_[j]), count);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&above_sum_[j]), sum);
-        }
-    }
-
-    const Geometry& g_;
-    const int k_;
-    const int length_; // entries per phase: the nodes rounded up to whole lanes, and the reach
-    std::vector<std::int16_t> phases_;
-    std::vector<std::int16_t> sums_;
-    std::vector<std::int32_t> squares_;
-    std::vector<std::int16_t> below_, above_count_, above_sum_;
-    std::vector<double> means_;
-};
-#endif
-
-// The same node bytes as the plain statistics.
-void node_statistics_fast(const Geometry& g, const Buffers& b) {
-#ifdef __SSE2__
-    if (2 * g.radius + 1 <= NodeRowStatistics::kMaxSide) {
-        NodeRowStatistics rows(g);
-        for (int i = 0; i < g.ny; ++i)
-            rows.run(b, i);
-        return;
-    }
-#endif
-    node_statistics_plain(g, b);
 }
 
 } // namespace
@@ -258,13 +43,6 @@ void extend_borders(const Geometry& g, double* plane) {
     for (int c = 0; c < after_y; ++c)
         std::memcpy(plane + g.at(-r, g.h + c),
                     plane + g.at(-r, clamp_index(g.h - 1 - after_y + c, g.h - 1)), row_bytes);
-}
-
-void node_statistics(const Geometry& g, const Buffers& b, Kernels kernels) {
-    if (kernels == Kernels::fast)
-        node_statistics_fast(g, b);
-    else
-        node_statistics_plain(g, b);
 }
 
 // A band edge that sits on the mean (possible only with a non-zero offset) cannot be moved by
@@ -327,16 +105,40 @@ double slope(double before, double v, double after, double divisor) {
     return (v - before) * (v - after) >= 0.0 ? 0.0 : (after - before) / divisor;
 }
 
+#ifdef __SSE2__
+// slope on two lanes: a product that is not a number fails the test there too.
+__m128d slope_pair(const double* before, const double* v, const double* after, __m128d divisor) {
+    const __m128d b = _mm_loadu_pd(before), here = _mm_loadu_pd(v), a = _mm_loadu_pd(after);
+    const __m128d flat =
+        _mm_cmpge_pd(_mm_mul_pd(_mm_sub_pd(here, b), _mm_sub_pd(here, a)), _mm_setzero_pd());
+    return _mm_andnot_pd(flat, _mm_div_pd(_mm_sub_pd(a, b), divisor));
+}
+#endif
+
 } // namespace
 
-void node_slopes(const Geometry& g, const Buffers& b) {
+void node_slopes(const Geometry& g, const Buffers& b, Kernels kernels) {
     const int nx = g.nx;
     const double divisor = 2.0 * g.step + 1.0;
+    const double* sg = b.smooth_gain;
+    const double* mf = b.mean_field;
     for (int i = 1; i < g.ny - 1; ++i) {
-        for (int j = 1; j < nx - 1; ++j) {
-            const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(i) * nx + j;
-            const double* sg = b.smooth_gain;
-            const double* mf = b.mean_field;
+        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(i) * nx;
+        int j = 1;
+#ifdef __SSE2__
+        if (kernels == Kernels::fast) {
+            const __m128d d = _mm_set1_pd(divisor);
+            for (; j + 2 < nx; j += 2) {
+                const std::ptrdiff_t n = row + j;
+                _mm_storeu_pd(b.d_gain_x + n, slope_pair(sg + n - 1, sg + n, sg + n + 1, d));
+                _mm_storeu_pd(b.d_gain_y + n, slope_pair(sg + n - nx, sg + n, sg + n + nx, d));
+                _mm_storeu_pd(b.d_mean_x + n, slope_pair(mf + n - 1, mf + n, mf + n + 1, d));
+                _mm_storeu_pd(b.d_mean_y + n, slope_pair(mf + n - nx, mf + n, mf + n + nx, d));
+            }
+        }
+#endif
+        for (; j < nx - 1; ++j) {
+            const std::ptrdiff_t n = row + j;
             b.d_gain_x[n] = slope(sg[n - 1], sg[n], sg[n + 1], divisor);
             b.d_gain_y[n] = slope(sg[n - nx], sg[n], sg[n + nx], divisor);
             b.d_mean_x[n] = slope(mf[n - 1], mf[n], mf[n + 1], divisor);
