@@ -86,8 +86,8 @@ class NodeRowStatistics {
           sums_(static_cast<std::size_t>(length_)), squares_(static_cast<std::size_t>(length_)),
           below_(static_cast<std::size_t>(length_)),
           above_count_(static_cast<std::size_t>(length_)),
-          above_sum_(static_cast<std::size_t>(length_)), means_(static_cast<std::size_t>(length_)) {
-    }
+          above_sum_(static_cast<std::size_t>(length_)), means_(static_cast<std::size_t>(length_)),
+          spreads_(static_cast<std::size_t>(length_)) {}
 
     // Node row i from padded rows i * step to i * step + 2 * radius of luma.
     void run(const Buffers& b, int i) {
@@ -103,15 +103,51 @@ class NodeRowStatistics {
         const std::int64_t n = static_cast<std::int64_t>(k_) * k_;
         for (int j = 0; j < g_.nx; ++j) {
             const std::size_t at = static_cast<std::size_t>(j);
-            const double mean = means_[at];
             const std::int64_t below = below_[at], sum = sums_[at];
             std::int64_t spread = squares_[at] - 2 * below * sum + n * below * below;
-            if (static_cast<double>(below) != mean) {
+            if (static_cast<double>(below) != means_[at]) {
                 const std::int64_t above = above_count_[at];
                 spread -= 2 * (above_sum_[at] - above * below) - above;
             }
-            store_node(g_, b, static_cast<std::size_t>(i) * g_.nx + at, mean, spread);
+            spreads_[at] = static_cast<std::int32_t>(spread); // at most 81 * 255^2
         }
+        store_nodes(b, static_cast<std::size_t>(i) * g_.nx);
+    }
+
+  private:
+    // store_node for the row's nodes, two at a time, in the same order of operations.
+    void store_nodes(const Buffers& b, std::size_t first) const {
+        const double k = k_;
+        const __m128d count = _mm_set1_pd(k * k), side = _mm_set1_pd(k);
+        const std::size_t nodes = static_cast<std::size_t>(g_.nx);
+        std::size_t j = 0;
+        for (; j + 2 <= nodes; j += 2) {
+            const __m128d mean = _mm_loadu_pd(&means_[j]);
+            const __m128d variance = _mm_div_pd(
+                _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&spreads_[j]))),
+                count);
+            const __m128d s = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_sqrt_pd(variance)));
+            const __m128d reach = _mm_div_pd(_mm_mul_pd(_mm_set1_pd(10.0), s), side);
+            // clamp_to_byte on two lanes: maxpd gives 0 for a lane that is not a number
+            auto band = [](__m128d v) {
+                return _mm_cvttpd_epi32(
+                    _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(255.0)));
+            };
+            const __m128i means = _mm_cvttpd_epi32(mean);
+            const __m128i lows = band(_mm_sub_pd(mean, reach));
+            const __m128i highs = band(_mm_add_pd(mean, reach));
+            alignas(16) std::int32_t values[3][4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(values[0]), means);
+            _mm_store_si128(reinterpret_cast<__m128i*>(values[1]), lows);
+            _mm_store_si128(reinterpret_cast<__m128i*>(values[2]), highs);
+            for (std::size_t lane = 0; lane < 2; ++lane) {
+                b.node_mean[first + j + lane] = static_cast<std::uint8_t>(values[0][lane]);
+                b.node_low[first + j + lane] = static_cast<std::uint8_t>(values[1][lane]);
+                b.node_high[first + j + lane] = static_cast<std::uint8_t>(values[2][lane]);
+            }
+        }
+        for (; j < nodes; ++j)
+            store_node(g_, b, first + j, means_[j], spreads_[j]);
     }
 
   private:
@@ -213,6 +249,7 @@ class NodeRowStatistics {
     std::vector<std::int32_t> squares_;
     std::vector<std::int16_t> below_, above_count_, above_sum_;
     std::vector<double> means_;
+    std::vector<std::int32_t> spreads_;
 };
 #endif
 
