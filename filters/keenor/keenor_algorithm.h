@@ -107,7 +107,11 @@ void output_conversion(const Geometry& g, const Buffers& b, std::uint8_t* dst, s
                        Kernels kernels);
 void measure_areas(const Geometry& g, const Buffers& b, const double* measured, int strength,
                    int pixel_threshold, Kernels kernels);
-void sharpen_pixels(const Geometry& g, const Buffers& b, Kernels kernels = Kernels::plain);
+void sharpen_pixels(const Geometry& g, const Buffers& b);
+// The fast kernels' measure_areas and sharpen_pixels in one: the same sharpened luma, with
+// area_map and luma_copy left as they were.
+void measure_and_sharpen(const Geometry& g, const Buffers& b, const double* measured, int strength,
+                         int pixel_threshold);
 void show_area_map(const Geometry& g, const Buffers& b, std::uint8_t* dst, std::ptrdiff_t pitch);
 
 // Single-value rules the steps share, exposed for tests.

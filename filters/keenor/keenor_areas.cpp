@@ -1,5 +1,5 @@
 // The area map of the additional stage: every 2 × 2 block rated by the luma energy around it.
-#include "keenor_algorithm.h"
+#include "keenor_area_rows.h"
 
 #include <vector>
 
@@ -55,11 +55,12 @@ double block_map_value(std::int64_t energy, int strength, int pixel_threshold) {
 
 namespace {
 
-#ifdef __SSE2__
 // `count` values of the measured plane as 16-bit integers: each value kept within 0..300
 // (a value that is not a number gives 0) and truncated. False when any value had to be kept.
 bool convert_to_bins(const double* values, std::size_t count, std::int16_t* out) {
     std::size_t n = 0;
+    bool ok = true;
+#ifdef __SSE2__
     __m128d same = _mm_castsi128_pd(_mm_set1_epi32(-1));
     const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(300.0);
     for (; n + 8 <= count; n += 8) {
@@ -77,7 +78,8 @@ bool convert_to_bins(const double* values, std::size_t count, std::int16_t* out)
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_packs_epi32(ints[0], ints[1]));
     }
-    bool ok = _mm_movemask_pd(same) == 3;
+    ok = _mm_movemask_pd(same) == 3;
+#endif
     for (; n < count; ++n) {
         const double value = values[n];
         const double kept = value > 0.0 ? (value < 300.0 ? value : 300.0) : 0.0;
@@ -92,6 +94,7 @@ bool convert_to_bins(const double* values, std::size_t count, std::int16_t* out)
 void column_sums(const std::int16_t* const rows[4], std::size_t columns, std::int32_t* sums,
                  std::int32_t* squares) {
     std::size_t x = 0;
+#ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
     for (; x + 8 <= columns; x += 8) {
         __m128i v[4];
@@ -107,6 +110,7 @@ void column_sums(const std::int16_t* const rows[4], std::size_t columns, std::in
         _mm_storeu_si128(reinterpret_cast<__m128i*>(squares + x + 4),
                          _mm_add_epi32(_mm_madd_epi16(a_hi, a_hi), _mm_madd_epi16(b_hi, b_hi)));
     }
+#endif
     for (; x < columns; ++x) {
         sums[x] = rows[0][x] + rows[1][x] + rows[2][x] + rows[3][x];
         squares[x] = rows[0][x] * rows[0][x] + rows[1][x] * rows[1][x] + rows[2][x] * rows[2][x] +
@@ -114,6 +118,7 @@ void column_sums(const std::int16_t* const rows[4], std::size_t columns, std::in
     }
 }
 
+#ifdef __SSE2__
 // map_value of two blocks from their window sums and sums of squares. The energy
 // Q - 2 mu S + 16 mu^2 is formed in doubles: every term is a whole number far below 2^53, so
 // it is exact and equals the integer energy.
@@ -135,89 +140,101 @@ __m128d map_pair(__m128i sum, __m128i squares, int strength, int pixel_threshold
 
 } // namespace
 
-// Blocks of 2 x 2 over the padded plane, each rated by its 4 x 4 window. The fast path
-// truncates each plane value once (rows in pairs, as consecutive block rows share two rows)
-// instead of once per window it lies in, and rates two blocks at a time.
+AreaRows::AreaRows(const Geometry& g, const std::int32_t* squares, int strength,
+                   int pixel_threshold)
+    : pw_(static_cast<std::size_t>(g.padded_w)), squares_(squares), strength_(strength),
+      threshold_(pixel_threshold), blocks_x_((g.padded_w - 2) / 2), blocks_y_((g.padded_h - 2) / 2),
+      bins_(4 * pw_), column_sum_(2 * static_cast<std::size_t>(blocks_x_ > 0 ? blocks_x_ : 0) + 2),
+      column_squares_(column_sum_.size()), block_sum_(column_sum_.size() / 2),
+      block_squares_(column_sum_.size() / 2) {}
+
+bool AreaRows::convert(int slot, const double* first, const double* second) {
+    std::int16_t* out = bins_.data() + static_cast<std::size_t>(slot) * 2 * pw_;
+    const bool first_fits = convert_to_bins(first, pw_, out);
+    return convert_to_bins(second, pw_, out + pw_) && first_fits;
+}
+
+void AreaRows::rate_plainly(const double* const rows[4], double* values) const {
+    std::int64_t v[16];
+    for (int c = 0; c < blocks_x_; ++c) {
+        for (int k = 0; k < 16; ++k)
+            v[k] = truncated(rows[k >> 2][2 * c + (k & 3)]);
+        values[c] = block_value(v, squares_, strength_, threshold_);
+    }
+}
+
+// The plane values as 16-bit bins, each converted once: the bottom rows of one block row are
+// the top rows of the next. Per column: the sum S of its four window values and the sum Q of
+// their squares; per block the same over its four columns. A block's energy, the sum of
+// (v - mu)^2 over its 16 values, is then Q - 2 mu S + 16 mu^2: the number the table gives
+// value by value, as every deviation lies within its reach. Values 0..300: S <= 4800 and
+// Q <= 1440000, far inside 32 bits. Block rows that meet a value outside 0..300 (possible only
+// on sharpened luma) are rated by the plain rule instead.
+void AreaRows::rate(int a, const double* const rows[4], double* values) {
+    const int top = a % 2, bottom = (a + 1) % 2;
+    if (a != next_ || a == 0) fits_[top] = convert(top, rows[0], rows[1]);
+    fits_[bottom] = convert(bottom, rows[2], rows[3]);
+    next_ = a + 1;
+    if (!fits_[top] || !fits_[bottom]) {
+        rate_plainly(rows, values);
+        return;
+    }
+    const std::int16_t* top_bins = bins_.data() + static_cast<std::size_t>(top) * 2 * pw_;
+    const std::int16_t* bottom_bins = bins_.data() + static_cast<std::size_t>(bottom) * 2 * pw_;
+    const std::int16_t* const bins[4] = {top_bins, top_bins + pw_, bottom_bins, bottom_bins + pw_};
+    column_sums(bins, column_sum_.size(), column_sum_.data(), column_squares_.data());
+    for (std::size_t c = 0; c < static_cast<std::size_t>(blocks_x_); ++c) {
+        const std::size_t x = 2 * c;
+        block_sum_[c] =
+            column_sum_[x] + column_sum_[x + 1] + column_sum_[x + 2] + column_sum_[x + 3];
+        block_squares_[c] = column_squares_[x] + column_squares_[x + 1] + column_squares_[x + 2] +
+                            column_squares_[x + 3];
+    }
+    int c = 0;
+#ifdef __SSE2__
+    for (; c + 1 < blocks_x_; c += 2)
+        _mm_storeu_pd(
+            values + c,
+            map_pair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&block_sum_[c])),
+                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&block_squares_[c])),
+                     strength_, threshold_));
+#endif
+    for (; c < blocks_x_; ++c) {
+        const std::int32_t sum = block_sum_[c], squares = block_squares_[c];
+        const std::int32_t mu = sum >> 4;
+        values[c] = map_value(squares - 2 * mu * sum + 16 * mu * mu, strength_, threshold_);
+    }
+}
+
+// Blocks of 2 x 2 over the padded plane, each rated by its 4 x 4 window, written to the 2 x 2
+// centre of the window.
 void measure_areas(const Geometry& g, const Buffers& b, const double* measured, int strength,
                    int pixel_threshold, Kernels kernels) {
-    const int blocks_x = (g.padded_w - 2) / 2, blocks_y = (g.padded_h - 2) / 2;
     const std::size_t pw = static_cast<std::size_t>(g.padded_w);
-    std::int64_t v[16];
-    auto plain_block = [&](int a, int c) {
-        const double* window = measured + 2 * a * pw + 2 * c;
-        for (int k = 0; k < 16; ++k)
-            v[k] = truncated(window[(k >> 2) * pw + (k & 3)]);
-        write_centre(g, b, a, c, block_value(v, b.squares, strength, pixel_threshold));
-    };
-#ifdef __SSE2__
-    if (kernels == Kernels::fast && blocks_x > 0 && blocks_y > 0) {
-        // Two pairs of rows (the window's top and bottom halves) as 16-bit values. Block rows
-        // that meet a value outside 0..300 (possible only on sharpened luma) are measured by
-        // the plain rule instead.
-        std::vector<std::int16_t> pairs(4 * pw);
-        bool fits[2] = {true, true};
-        auto convert_pair = [&](int pair, int slot) {
-            fits[slot] = convert_to_bins(measured + static_cast<std::size_t>(2 * pair) * pw, 2 * pw,
-                                         pairs.data() + static_cast<std::size_t>(slot) * 2 * pw);
-        };
-        // Per column: the sum S of its four window values and the sum Q of their squares; per
-        // block the same over its four columns. A block's energy, the sum of (v - mu)^2 over
-        // its 16 values, is then Q - 2 mu S + 16 mu^2: the number the table gives value by
-        // value, as every deviation lies within its reach. Values 0..300: S <= 4800 and
-        // Q <= 1440000, far inside 32 bits.
-        const std::size_t columns = 2 * static_cast<std::size_t>(blocks_x) + 2;
-        std::vector<std::int32_t> column_sum(columns), column_squares(columns);
-        std::vector<std::int32_t> block_sum(static_cast<std::size_t>(blocks_x) + 1),
-            block_squares(static_cast<std::size_t>(blocks_x) + 1);
-        convert_pair(0, 0);
+    if (kernels == Kernels::plain) {
+        const int blocks_x = (g.padded_w - 2) / 2, blocks_y = (g.padded_h - 2) / 2;
+        std::int64_t v[16];
         for (int a = 0; a < blocks_y; ++a) {
-            const int top_slot = a % 2, bottom_slot = (a + 1) % 2;
-            convert_pair(a + 1, bottom_slot);
-            if (!fits[top_slot] || !fits[bottom_slot]) {
-                for (int c = 0; c < blocks_x; ++c)
-                    plain_block(a, c);
-                continue;
-            }
-            const std::int16_t* top = pairs.data() + static_cast<std::size_t>(top_slot) * 2 * pw;
-            const std::int16_t* bottom =
-                pairs.data() + static_cast<std::size_t>(bottom_slot) * 2 * pw;
-            const std::int16_t* const rows[4] = {top, top + pw, bottom, bottom + pw};
-            column_sums(rows, columns, column_sum.data(), column_squares.data());
-            for (std::size_t c = 0; c < static_cast<std::size_t>(blocks_x); ++c) {
-                const std::size_t x = 2 * c;
-                block_sum[c] =
-                    column_sum[x] + column_sum[x + 1] + column_sum[x + 2] + column_sum[x + 3];
-                block_squares[c] = column_squares[x] + column_squares[x + 1] +
-                                   column_squares[x + 2] + column_squares[x + 3];
-            }
-            double* upper = b.area_map + (2 * a + 1) * pw + 1;
-            double* lower = upper + pw;
-            int c = 0;
-            for (; c + 1 < blocks_x; c += 2) {
-                const __m128d e =
-                    map_pair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&block_sum[c])),
-                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&block_squares[c])),
-                             strength, pixel_threshold);
-                const __m128d first = _mm_unpacklo_pd(e, e), second = _mm_unpackhi_pd(e, e);
-                _mm_storeu_pd(upper + 2 * c, first);
-                _mm_storeu_pd(upper + 2 * c + 2, second);
-                _mm_storeu_pd(lower + 2 * c, first);
-                _mm_storeu_pd(lower + 2 * c + 2, second);
-            }
-            if (c < blocks_x) {
-                const std::int32_t sum = block_sum[c], squares = block_squares[c];
-                const std::int32_t mu = sum >> 4;
-                write_centre(
-                    g, b, a, c,
-                    map_value(squares - 2 * mu * sum + 16 * mu * mu, strength, pixel_threshold));
+            for (int c = 0; c < blocks_x; ++c) {
+                const double* window = measured + 2 * a * pw + 2 * c;
+                for (int k = 0; k < 16; ++k)
+                    v[k] = truncated(window[(k >> 2) * pw + (k & 3)]);
+                write_centre(g, b, a, c, block_value(v, b.squares, strength, pixel_threshold));
             }
         }
         return;
     }
-#endif
-    for (int a = 0; a < blocks_y; ++a)
-        for (int c = 0; c < blocks_x; ++c)
-            plain_block(a, c);
+    AreaRows areas(g, b.squares, strength, pixel_threshold);
+    std::vector<double> values(static_cast<std::size_t>(areas.blocks_x()) + 1);
+    for (int a = 0; a < areas.blocks_y(); ++a) {
+        const double* first = measured + 2 * static_cast<std::size_t>(a) * pw;
+        const double* const rows[4] = {first, first + pw, first + 2 * pw, first + 3 * pw};
+        areas.rate(a, rows, values.data());
+        double* upper = b.area_map + (2 * a + 1) * pw + 1;
+        double* lower = upper + pw;
+        for (std::size_t c = 0; c < static_cast<std::size_t>(areas.blocks_x()); ++c)
+            upper[2 * c] = upper[2 * c + 1] = lower[2 * c] = lower[2 * c + 1] = values[c];
+    }
 }
 
 } // namespace keenor

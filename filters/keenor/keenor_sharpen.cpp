@@ -1,5 +1,5 @@
 // The per-pixel sharpening of the additional stage, steered by the area map.
-#include "keenor_algorithm.h"
+#include "keenor_area_rows.h"
 
 #include <cstring>
 #include <vector>
@@ -14,12 +14,13 @@ namespace {
 
 // Frame rows y and y + 1 from the unsharpened values of plane rows y + radius - 1 to
 // y + radius + 2 (`rows`, the last null where the plane ends first), written to sharp_luma.
+// `map[k]` is the map value of the block at frame column 2k.
 void sharpen_row_pair(const Geometry& g, const Buffers& b, int y, const double* const rows[4],
-                      Kernels kernels) {
+                      const double* map, bool two_at_a_time) {
     const int last_x = g.padded_w - 2 - g.radius, last_y = g.padded_h - 2 - g.radius;
     const std::ptrdiff_t pw = g.padded_w;
     for (int x = 0; x < g.w; x += 2) {
-        const double e = b.area_map[g.at(x, y)];
+        const double e = map[x / 2];
         if (!(e < 14.5 && e > 4.0)) continue;
         const std::ptrdiff_t c = x + g.radius; // plane column of the block's first pixel
         for (int dy = 0; dy < 2; ++dy) {
@@ -28,9 +29,8 @@ void sharpen_row_pair(const Geometry& g, const Buffers& b, int y, const double* 
             const double* here = rows[dy + 1] + c;
             const double* below = rows[dy + 2] + c;
             double* out = b.sharp_luma + (y + dy + g.radius) * pw + c;
-            int dx = 0;
 #ifdef __SSE2__
-            if (kernels == Kernels::fast && x + 1 <= last_x) {
+            if (two_at_a_time && x + 1 <= last_x) {
                 // The scalar rule on two lanes, in the same order; a value that is not a number
                 // stays as it is, as in the scalar comparisons.
                 const __m128d around = _mm_add_pd(
@@ -47,13 +47,14 @@ void sharpen_row_pair(const Geometry& g, const Buffers& b, int y, const double* 
                 continue;
             }
 #endif
-            for (; dx < 2 && x + dx <= last_x; ++dx) {
+            for (int dx = 0; dx < 2 && x + dx <= last_x; ++dx) {
                 const double around = here[dx + 1] + here[dx - 1] + below[dx] + above[dx];
                 const double value = (e * here[dx] - around) / (e - 4.0);
                 out[dx] = value > 255.0 ? 255.0 : (value <= 0.0 ? 0.0 : value);
             }
         }
     }
+    (void)two_at_a_time;
 }
 
 // Plane rows y + radius - 1 .. y + radius + 2 of `plane` (null past its end).
@@ -72,38 +73,67 @@ void plane_rows(const Geometry& g, const double* plane, int y, const double* row
 // sharpening" rather than dividing by e - 4 <= 0. A block pixel whose four neighbours would
 // leave the plane (possible only past the frame's edge with radius 1) is left alone too.
 //
-// Every pixel reads the values from before this step. The plain path copies the whole plane
-// to luma_copy first. The fast path keeps only the three plane rows it still reads after
-// writing them, in a ring of its own, and reads the row below those straight from sharp_luma,
-// which it has not written yet; luma_copy is left alone, as nothing reads it after this step,
-// on this frame or a later one.
-void sharpen_pixels(const Geometry& g, const Buffers& b, Kernels kernels) {
+// Every pixel reads the values from before this step: the whole plane is copied to luma_copy
+// first.
+void sharpen_pixels(const Geometry& g, const Buffers& b) {
+    std::memcpy(b.luma_copy, b.sharp_luma, g.plane_size() * sizeof(double));
+    std::vector<double> map(static_cast<std::size_t>(g.w + 1) / 2);
     const double* rows[4];
-    if (kernels == Kernels::plain) {
-        std::memcpy(b.luma_copy, b.sharp_luma, g.plane_size() * sizeof(double));
-        for (int y = 0; y < g.h; y += 2) {
-            plane_rows(g, b.luma_copy, y, rows);
-            sharpen_row_pair(g, b, y, rows, kernels);
-        }
-        return;
-    }
-    const std::size_t pw = static_cast<std::size_t>(g.padded_w);
-    std::vector<double> ring(3 * pw);
-    auto saved = [&](int row) { return ring.data() + static_cast<std::size_t>(row % 3) * pw; };
-    auto save = [&](int row) {
-        std::memcpy(saved(row), b.sharp_luma + static_cast<std::size_t>(row) * pw,
-                    pw * sizeof(double));
-    };
-    // Rows y + radius and y + radius + 1 always lie in the plane (it reaches radius rows past
-    // the frame), so do the rows saved here.
-    save(g.radius - 1);
     for (int y = 0; y < g.h; y += 2) {
-        save(y + g.radius);
-        save(y + g.radius + 1);
+        for (int x = 0; x < g.w; x += 2)
+            map[static_cast<std::size_t>(x / 2)] = b.area_map[g.at(x, y)];
+        plane_rows(g, b.luma_copy, y, rows);
+        sharpen_row_pair(g, b, y, rows, map.data(), false);
+    }
+}
+
+// The two steps row by row: each block row of the map is rated just before the frame rows
+// that read it are sharpened, and only the unsharpened rows still read later are kept aside,
+// in a ring of four plane rows, instead of the whole plane. The map block row of frame rows
+// y and y + 1 reads plane rows from y + radius - 2 on, which the ring still holds when the
+// map is measured on sharp_luma. area_map and luma_copy are left alone: nothing reads them
+// after this step, on this frame or a later one.
+void measure_and_sharpen(const Geometry& g, const Buffers& b, const double* measured, int strength,
+                         int pixel_threshold) {
+    const std::size_t pw = static_cast<std::size_t>(g.padded_w);
+    const int r = g.radius;
+    std::vector<double> ring(4 * pw);
+    auto saved = [&](int row) { return ring.data() + static_cast<std::size_t>(row % 4) * pw; };
+    int y = 0; // the frame row pair being sharpened: plane rows r to y + r - 1 are written
+    // A plane row as it was before this step.
+    auto original = [&](const double* plane, int row) -> const double* {
+        if (plane == b.sharp_luma && row >= r && row < y + r) return saved(row);
+        return plane + static_cast<std::size_t>(row) * pw;
+    };
+    AreaRows areas(g, b.squares, strength, pixel_threshold);
+    std::vector<double> values(static_cast<std::size_t>(areas.blocks_x()) + 1);
+    std::vector<double> map(static_cast<std::size_t>(g.w + 1) / 2);
+    int next_block_row = 0;
+    for (; y < g.h; y += 2) {
+        // Plane rows y + r and y + r + 1 always lie in the plane (it reaches radius rows past
+        // the frame).
+        for (int row : {y + r, y + r + 1})
+            std::memcpy(saved(row), b.sharp_luma + static_cast<std::size_t>(row) * pw,
+                        pw * sizeof(double));
+        const int a = (y + r - 1) / 2; // the block row whose centre holds plane row y + r
+        for (; next_block_row <= a && next_block_row < areas.blocks_y(); ++next_block_row) {
+            const double* rows[4];
+            for (int k = 0; k < 4; ++k)
+                rows[k] = original(measured, 2 * next_block_row + k);
+            areas.rate(next_block_row, rows, values.data());
+        }
+        for (int x = 0; x < g.w; x += 2) {
+            const int c = (x + r - 1) / 2; // the block column whose centre holds plane column x + r
+            map[static_cast<std::size_t>(x / 2)] = a < areas.blocks_y() && c < areas.blocks_x()
+                                                       ? values[static_cast<std::size_t>(c)]
+                                                       : 0.0;
+        }
+        const double* rows[4];
         plane_rows(g, b.sharp_luma, y, rows);
-        for (int k = 0; k < 3; ++k)
-            rows[k] = saved(y + g.radius - 1 + k);
-        sharpen_row_pair(g, b, y, rows, kernels);
+        rows[0] = original(b.sharp_luma, y + r - 1);
+        rows[1] = saved(y + r);
+        rows[2] = saved(y + r + 1);
+        sharpen_row_pair(g, b, y, rows, map.data(), true);
     }
 }
 

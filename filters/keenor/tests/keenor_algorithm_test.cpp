@@ -364,7 +364,8 @@ TEST(KeenorAreas, PixelSharpening) {
 // both kernels must give the same map and the same sharpened plane after it (the fast kernels
 // keep the unsharpened rows in a ring of their own instead of luma_copy).
 TEST(KeenorAreas, FastMeasurementAndSharpeningMatchPlainOverTheWholeRange) {
-    const int sizes[][3] = {{37, 23, 2}, {33, 17, 1}, {8, 8, 2}, {1, 1, 1}, {2, 3, 1}};
+    const int sizes[][3] = {{37, 23, 2}, {33, 17, 1}, {8, 8, 2},  {1, 1, 1},
+                            {2, 3, 1},   {29, 19, 3}, {30, 20, 4}};
     for (const auto& size : sizes) {
         Geometry g = geometry(size[0], size[1], 4, size[2]);
         Planes plain(g), fast(g);
@@ -385,8 +386,9 @@ TEST(KeenorAreas, FastMeasurementAndSharpeningMatchPlainOverTheWholeRange) {
             ASSERT_EQ(0, std::memcmp(plain.b.area_map, fast.b.area_map, g.plane_size() * 8))
                 << size[0] << "x" << size[1] << " threshold " << threshold;
         }
-        keenor::sharpen_pixels(g, plain.b, keenor::Kernels::plain);
-        keenor::sharpen_pixels(g, fast.b, keenor::Kernels::fast);
+        // The fast kernels measure (on the plane they sharpen) and sharpen in one pass.
+        keenor::sharpen_pixels(g, plain.b);
+        keenor::measure_and_sharpen(g, fast.b, fast.b.sharp_luma, 6, 400000);
         EXPECT_EQ(0, std::memcmp(plain.b.sharp_luma, fast.b.sharp_luma, g.plane_size() * 8))
             << size[0] << "x" << size[1];
         if (size[0] >= 8) { // the tiny planes may have no block to sharpen

@@ -42,14 +42,16 @@ std::vector<Variant> variants() {
     with(1, "step 8 radius 4", [](Settings& s) { s.step = 8, s.radius = 4; });
     with(5, "radius 1", [](Settings& s) { s.radius = 1; });
     with(1, "radius 3, strength 5", [](Settings& s) { s.radius = 3, s.strength = 5; });
+    with(5, "radius 4 on sharpened luma", [](Settings& s) { s.radius = 4; });
     return v;
 }
 
 // Planes (indices into Planes::planes) that hold values only between two steps of one frame:
 // every frame that reads them writes them first, so neither the output nor a later frame can
 // see what they hold. The fast kernels keep those values in registers or in a few rows of
-// their own instead: luma_copy, gain_plane and mean_plane.
-constexpr int kScratchPlanes[] = {2, 6, 7};
+// their own instead: area_map (when it only steers the sharpening), luma_copy, gain_plane and
+// mean_plane.
+constexpr int kScratchPlanes[] = {0, 2, 6, 7};
 
 bool is_scratch(int plane) {
     for (int k : kScratchPlanes)
