@@ -174,9 +174,11 @@ __m128d cubic(const __m128d q[4], __m128d t) {
 // so luma and sharp_luma stream through memory in order. gain_plane and mean_plane are left
 // alone: they are scratch that nothing reads after this step, on this frame or a later one.
 void interpolate_fast(const Geometry& g, const Buffers& b, int offset) {
-    // Offsets within a cell as fractions of the step, 0 to 1 inclusive.
-    std::vector<double> steps(static_cast<std::size_t>(g.step) + 1);
-    for (int l = 0; l <= g.step; ++l)
+    // Offsets within a cell as fractions of the step, 0 up to 1 inclusive: no cell reaches
+    // further than the step or the frame.
+    const int reach = std::min(g.step, std::max(g.w, g.h));
+    std::vector<double> steps(static_cast<std::size_t>(reach) + 1);
+    for (int l = 0; l <= reach; ++l)
         steps[static_cast<std::size_t>(l)] = static_cast<double>(l) / g.step;
     const __m128d off = _mm_set1_pd(offset);
     const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);

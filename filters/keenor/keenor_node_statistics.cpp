@@ -253,10 +253,12 @@ class NodeRowStatistics {
 };
 #endif
 
-// The same node bytes as the plain statistics.
+// The same node bytes as the plain statistics. A step wider than the plane (a frame one pixel
+// across) would make the phases far larger than the plane: such grids, and windows too wide
+// for 16-bit sums, take the plain statistics.
 void node_statistics_fast(const Geometry& g, const Buffers& b) {
 #ifdef __SSE2__
-    if (2 * g.radius + 1 <= NodeRowStatistics::kMaxSide) {
+    if (2 * g.radius + 1 <= NodeRowStatistics::kMaxSide && g.step <= g.padded_w) {
         NodeRowStatistics rows(g);
         for (int i = 0; i < g.ny; ++i)
             rows.run(b, i);

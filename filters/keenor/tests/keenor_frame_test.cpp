@@ -120,6 +120,11 @@ TEST(KeenorFrames, TinyFramesStayInsideTheirBuffers) {
         for (const auto& size :
              {std::pair{13, 5}, std::pair{17, 9}, std::pair{25, 2}, std::pair{2, 25}})
             expect_fast_matches_plain(v, size.first, size.second, 3, seed++);
+        // A grid step far beyond the frame (no control sets one): a 1x1 frame still has a
+        // small plane, and the working memory must not grow with the step.
+        Variant huge_step = v;
+        huge_step.settings.step = 1 << 30;
+        expect_fast_matches_plain(huge_step, 1, 1, 2, seed++);
     }
 }
 
