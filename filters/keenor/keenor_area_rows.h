@@ -31,7 +31,7 @@ class AreaRows {
     int next_ = 0; // the block row whose top rows are in the slot of the last bottom rows
     std::vector<std::int16_t> bins_; // two slots of two rows
     bool fits_[2] = {true, true};
-    std::vector<std::int32_t> column_sum_, column_squares_, block_sum_, block_squares_;
+    std::vector<std::int32_t> pair_sum_, pair_squares_; // per pair of columns
 };
 
 } // namespace keenor

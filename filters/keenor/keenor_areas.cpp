@@ -89,32 +89,43 @@ bool convert_to_bins(const double* values, std::size_t count, std::int16_t* out)
     return ok;
 }
 
-// Per column of a block row (four plane rows of values 0..300): the sum of its four values and
-// the sum of their squares.
-void column_sums(const std::int16_t* const rows[4], std::size_t columns, std::int32_t* sums,
-                 std::int32_t* squares) {
-    std::size_t x = 0;
+// Per pair of columns 2m and 2m + 1 of a block row (four plane rows of values 0..300): the sum
+// of its eight values and the sum of their squares.
+void column_pair_sums(const std::int16_t* const rows[4], std::size_t pairs, std::int32_t* sums,
+                      std::int32_t* squares) {
+    std::size_t m = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
-    for (; x + 8 <= columns; x += 8) {
+    // Even and odd 32-bit entries of two registers, added: four pair sums.
+    auto add_pairs = [](__m128i low, __m128i high) {
+        const __m128 l = _mm_castsi128_ps(low), h = _mm_castsi128_ps(high);
+        return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0))),
+                             _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))));
+    };
+    for (; m + 4 <= pairs; m += 4) {
         __m128i v[4];
         for (int r = 0; r < 4; ++r)
-            v[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + x));
+            v[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + 2 * m));
         const __m128i sum = _mm_add_epi16(_mm_add_epi16(v[0], v[1]), _mm_add_epi16(v[2], v[3]));
         const __m128i a_lo = _mm_unpacklo_epi16(v[0], v[1]), a_hi = _mm_unpackhi_epi16(v[0], v[1]);
         const __m128i b_lo = _mm_unpacklo_epi16(v[2], v[3]), b_hi = _mm_unpackhi_epi16(v[2], v[3]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), _mm_unpacklo_epi16(sum, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x + 4), _mm_unpackhi_epi16(sum, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(squares + x),
-                         _mm_add_epi32(_mm_madd_epi16(a_lo, a_lo), _mm_madd_epi16(b_lo, b_lo)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(squares + x + 4),
-                         _mm_add_epi32(_mm_madd_epi16(a_hi, a_hi), _mm_madd_epi16(b_hi, b_hi)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + m),
+                         add_pairs(_mm_unpacklo_epi16(sum, zero), _mm_unpackhi_epi16(sum, zero)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(squares + m),
+            add_pairs(_mm_add_epi32(_mm_madd_epi16(a_lo, a_lo), _mm_madd_epi16(b_lo, b_lo)),
+                      _mm_add_epi32(_mm_madd_epi16(a_hi, a_hi), _mm_madd_epi16(b_hi, b_hi))));
     }
 #endif
-    for (; x < columns; ++x) {
-        sums[x] = rows[0][x] + rows[1][x] + rows[2][x] + rows[3][x];
-        squares[x] = rows[0][x] * rows[0][x] + rows[1][x] * rows[1][x] + rows[2][x] * rows[2][x] +
-                     rows[3][x] * rows[3][x];
+    for (; m < pairs; ++m) {
+        sums[m] = 0;
+        squares[m] = 0;
+        for (std::size_t x = 2 * m; x < 2 * m + 2; ++x) {
+            for (int r = 0; r < 4; ++r) {
+                sums[m] += rows[r][x];
+                squares[m] += rows[r][x] * rows[r][x];
+            }
+        }
     }
 }
 
@@ -144,9 +155,8 @@ AreaRows::AreaRows(const Geometry& g, const std::int32_t* squares, int strength,
                    int pixel_threshold)
     : pw_(static_cast<std::size_t>(g.padded_w)), squares_(squares), strength_(strength),
       threshold_(pixel_threshold), blocks_x_((g.padded_w - 2) / 2), blocks_y_((g.padded_h - 2) / 2),
-      bins_(4 * pw_), column_sum_(2 * static_cast<std::size_t>(blocks_x_ > 0 ? blocks_x_ : 0) + 2),
-      column_squares_(column_sum_.size()), block_sum_(column_sum_.size() / 2),
-      block_squares_(column_sum_.size() / 2) {}
+      bins_(4 * pw_), pair_sum_(static_cast<std::size_t>(blocks_x_ > 0 ? blocks_x_ : 0) + 1),
+      pair_squares_(pair_sum_.size()) {}
 
 bool AreaRows::convert(int slot, const double* first, const double* second) {
     std::int16_t* out = bins_.data() + static_cast<std::size_t>(slot) * 2 * pw_;
@@ -164,8 +174,8 @@ void AreaRows::rate_plainly(const double* const rows[4], double* values) const {
 }
 
 // The plane values as 16-bit bins, each converted once: the bottom rows of one block row are
-// the top rows of the next. Per column: the sum S of its four window values and the sum Q of
-// their squares; per block the same over its four columns. A block's energy, the sum of
+// the top rows of the next. Per pair of columns: the sum S of its eight window values and the
+// sum Q of their squares; per block the same over its two pairs. A block's energy, the sum of
 // (v - mu)^2 over its 16 values, is then Q - 2 mu S + 16 mu^2: the number the table gives
 // value by value, as every deviation lies within its reach. Values 0..300: S <= 4800 and
 // Q <= 1440000, far inside 32 bits. Block rows that meet a value outside 0..300 (possible only
@@ -182,27 +192,26 @@ void AreaRows::rate(int a, const double* const rows[4], double* values) {
     const std::int16_t* top_bins = bins_.data() + static_cast<std::size_t>(top) * 2 * pw_;
     const std::int16_t* bottom_bins = bins_.data() + static_cast<std::size_t>(bottom) * 2 * pw_;
     const std::int16_t* const bins[4] = {top_bins, top_bins + pw_, bottom_bins, bottom_bins + pw_};
-    column_sums(bins, column_sum_.size(), column_sum_.data(), column_squares_.data());
-    for (std::size_t c = 0; c < static_cast<std::size_t>(blocks_x_); ++c) {
-        const std::size_t x = 2 * c;
-        block_sum_[c] =
-            column_sum_[x] + column_sum_[x + 1] + column_sum_[x + 2] + column_sum_[x + 3];
-        block_squares_[c] = column_squares_[x] + column_squares_[x + 1] + column_squares_[x + 2] +
-                            column_squares_[x + 3];
-    }
+    const int blocks = blocks_x_;
+    std::int32_t* const sums = pair_sum_.data();
+    std::int32_t* const squares = pair_squares_.data();
+    column_pair_sums(bins, pair_sum_.size(), sums, squares);
+    // Block c covers column pairs c and c + 1.
     int c = 0;
 #ifdef __SSE2__
-    for (; c + 1 < blocks_x_; c += 2)
-        _mm_storeu_pd(
-            values + c,
-            map_pair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&block_sum_[c])),
-                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&block_squares_[c])),
-                     strength_, threshold_));
+    for (; c + 1 < blocks; c += 2) {
+        auto two = [](const std::int32_t* p) {
+            return _mm_add_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 1)));
+        };
+        _mm_storeu_pd(values + c, map_pair(two(sums + c), two(squares + c), strength_, threshold_));
+    }
 #endif
-    for (; c < blocks_x_; ++c) {
-        const std::int32_t sum = block_sum_[c], squares = block_squares_[c];
+    for (; c < blocks; ++c) {
+        const std::int32_t sum = sums[c] + sums[c + 1];
+        const std::int32_t square_sum = squares[c] + squares[c + 1];
         const std::int32_t mu = sum >> 4;
-        values[c] = map_value(squares - 2 * mu * sum + 16 * mu * mu, strength_, threshold_);
+        values[c] = map_value(square_sum - 2 * mu * sum + 16 * mu * mu, strength_, threshold_);
     }
 }
 
