@@ -168,57 +168,69 @@ __m128d cubic(const __m128d q[4], __m128d t) {
         q[0]);
 }
 
+// One frame row of one cell: n pixels from its first (N, when not 0, is n known in advance),
+// two at a time, the stretch of luma done while gain and mean are at hand.
+template <int N>
+[[gnu::always_inline]] inline void cell_row(const PatchOf<Lanes>& patch, Lanes u, const double* t,
+                                            int n, __m128d off, const double* luma, double* out) {
+    if (N) n = N;
+    const CubicOf<Lanes> both = at_u(patch, u);
+    __m128d gq[4], mq[4];
+    for (int a = 0; a < 4; ++a) {
+        gq[a] = _mm_unpacklo_pd(both.q[a].v, both.q[a].v);
+        mq[a] = _mm_unpackhi_pd(both.q[a].v, both.q[a].v);
+    }
+    int l = 0;
+    for (; l + 1 < n; l += 2) {
+        const __m128d tl = _mm_loadu_pd(t + l);
+        const __m128d gv = cubic(gq, tl);
+        const __m128d mv = cubic(mq, tl);
+        const __m128d stretch = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(luma + l), mv), gv);
+        _mm_storeu_pd(out + l, _mm_add_pd(_mm_add_pd(mv, off), stretch));
+    }
+    if (l < n) { // an odd cell width: the last pixel in the low lanes alone
+        const __m128d tl = _mm_set1_pd(t[l]);
+        const __m128d gv = cubic(gq, tl);
+        const __m128d mv = cubic(mq, tl);
+        const __m128d stretch = _mm_mul_pd(_mm_sub_pd(_mm_load_sd(luma + l), mv), gv);
+        _mm_store_sd(out + l, _mm_add_pd(_mm_add_pd(mv, off), stretch));
+    }
+}
+
 // The same sharpened luma with the gain and mean patches of a cell built side by side, once
 // per row of cells, each cubic in t formed once per cell and frame row, two pixels at a time,
 // and the stretch of luma done while the values are at hand. The frame is walked row by row,
 // so luma and sharp_luma stream through memory in order. gain_plane and mean_plane are left
 // alone: they are scratch that nothing reads after this step, on this frame or a later one.
-void interpolate_fast(const Geometry& g, const Buffers& b, int offset) {
+// Every cell but the last of a row is `step` pixels wide; STEP, when not 0, is that step.
+template <int STEP> void interpolate_fast(const Geometry& g, const Buffers& b, int offset) {
     // Offsets within a cell as fractions of the step, 0 up to 1 inclusive: no cell reaches
     // further than the step or the frame.
     const int reach = std::min(g.step, std::max(g.w, g.h));
     std::vector<double> steps(static_cast<std::size_t>(reach) + 1);
     for (int l = 0; l <= reach; ++l)
         steps[static_cast<std::size_t>(l)] = static_cast<double>(l) / g.step;
+    const double* t = steps.data();
     const __m128d off = _mm_set1_pd(offset);
     const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
     std::vector<PatchOf<Lanes>> patches(static_cast<std::size_t>(cells_x));
+    const PatchOf<Lanes>* patch = patches.data();
     for (int i = 0; i < cells_y; ++i) {
         int y0, y1;
         cell_span(i, cells_y, g.step, g.h, y0, y1);
         for (int j = 0; j < cells_x; ++j)
             patches[static_cast<std::size_t>(j)] = make_patch(both_corners(g, b, i, j));
         for (int y = y0; y <= y1; ++y) {
-            const Lanes u(steps[static_cast<std::size_t>(y - y0)]);
-            for (int j = 0; j < cells_x; ++j) {
-                const CubicOf<Lanes> both = at_u(patches[static_cast<std::size_t>(j)], u);
-                __m128d gq[4], mq[4];
-                for (int a = 0; a < 4; ++a) {
-                    gq[a] = _mm_unpacklo_pd(both.q[a].v, both.q[a].v);
-                    mq[a] = _mm_unpackhi_pd(both.q[a].v, both.q[a].v);
-                }
-                int x0, x1;
-                cell_span(j, cells_x, g.step, g.w, x0, x1);
-                const int n = x1 - x0 + 1;
-                const std::ptrdiff_t at = g.at(x0, y);
-                double* sharp_out = b.sharp_luma + at;
-                const double* luma = b.luma + at;
-                int l = 0;
-                for (; l + 1 < n; l += 2) {
-                    const __m128d t = _mm_loadu_pd(&steps[static_cast<std::size_t>(l)]);
-                    const __m128d gv = cubic(gq, t);
-                    const __m128d mv = cubic(mq, t);
-                    const __m128d stretch = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(luma + l), mv), gv);
-                    _mm_storeu_pd(sharp_out + l, _mm_add_pd(_mm_add_pd(mv, off), stretch));
-                }
-                if (l < n) { // an odd cell width: the last pixel in the low lanes alone
-                    const __m128d t = _mm_set1_pd(steps[static_cast<std::size_t>(l)]);
-                    const __m128d gv = cubic(gq, t);
-                    const __m128d mv = cubic(mq, t);
-                    const __m128d stretch = _mm_mul_pd(_mm_sub_pd(_mm_load_sd(luma + l), mv), gv);
-                    _mm_store_sd(sharp_out + l, _mm_add_pd(_mm_add_pd(mv, off), stretch));
-                }
-            }
+            const Lanes u(t[y - y0]);
+            const std::ptrdiff_t row = g.at(0, y);
+            const double* luma = b.luma + row;
+            double* out = b.sharp_luma + row;
+            int j = 0;
+            for (; j + 1 < cells_x; ++j, luma += g.step, out += g.step)
+                cell_row<STEP>(patch[j], u, t, g.step, off, luma, out);
+            int x0, x1;
+            cell_span(j, cells_x, g.step, g.w, x0, x1);
+            cell_row<0>(patch[j], u, t, x1 - x0 + 1, off, luma, out);
         }
     }
 }
@@ -239,7 +251,10 @@ void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kern
     }
 #ifdef __SSE2__
     if (kernels == Kernels::fast) {
-        interpolate_fast(g, b, offset);
+        if (g.step == 4)
+            interpolate_fast<4>(g, b, offset);
+        else
+            interpolate_fast<0>(g, b, offset);
         return;
     }
 #endif
