@@ -151,11 +151,16 @@ class NodeRowStatistics {
     }
 
   private:
-    const std::int16_t* phase(int wy, int dx) const {
-        return phases_.data() +
-               (static_cast<std::size_t>(wy) * g_.step + static_cast<std::size_t>(dx % g_.step)) *
-                   length_ +
-               dx / g_.step;
+    // Where window value (wy, dx) of node 0 lies in the phases, for wy and dx in order.
+    std::vector<std::size_t> window_offsets() const {
+        std::vector<std::size_t> offsets;
+        for (int wy = 0; wy < k_; ++wy)
+            for (int dx = 0; dx < k_; ++dx)
+                offsets.push_back((static_cast<std::size_t>(wy) * g_.step +
+                                   static_cast<std::size_t>(dx % g_.step)) *
+                                      length_ +
+                                  static_cast<std::size_t>(dx / g_.step));
+        return offsets;
     }
 
     // Bins (truncated luma, low 8 bits) of the band's rows into their phases.
@@ -206,16 +211,14 @@ class NodeRowStatistics {
         const __m128i zero = _mm_setzero_si128();
         for (int j = 0; j < g_.nx; j += kLanes) {
             __m128i sum = zero, squares_low = zero, squares_high = zero;
-            for (int wy = 0; wy < k_; ++wy) {
-                for (int dx = 0; dx < k_; ++dx) {
-                    const __m128i v =
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase(wy, dx) + j));
-                    sum = _mm_add_epi16(sum, v);
-                    const __m128i low = _mm_unpacklo_epi16(v, zero);
-                    const __m128i high = _mm_unpackhi_epi16(v, zero);
-                    squares_low = _mm_add_epi32(squares_low, _mm_madd_epi16(low, low));
-                    squares_high = _mm_add_epi32(squares_high, _mm_madd_epi16(high, high));
-                }
+            const std::int16_t* nodes = phases_.data() + j;
+            for (const std::size_t offset : offsets_) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nodes + offset));
+                sum = _mm_add_epi16(sum, v);
+                const __m128i low = _mm_unpacklo_epi16(v, zero);
+                const __m128i high = _mm_unpackhi_epi16(v, zero);
+                squares_low = _mm_add_epi32(squares_low, _mm_madd_epi16(low, low));
+                squares_high = _mm_add_epi32(squares_high, _mm_madd_epi16(high, high));
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(sums_.data() + j), sum);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(squares_.data() + j), squares_low);
@@ -227,14 +230,12 @@ class NodeRowStatistics {
         for (int j = 0; j < g_.nx; j += kLanes) {
             const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&below_[j]));
             __m128i count = _mm_setzero_si128(), sum = _mm_setzero_si128();
-            for (int wy = 0; wy < k_; ++wy) {
-                for (int dx = 0; dx < k_; ++dx) {
-                    const __m128i v =
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase(wy, dx) + j));
-                    const __m128i is_above = _mm_cmpgt_epi16(v, below);
-                    count = _mm_sub_epi16(count, is_above);
-                    sum = _mm_add_epi16(sum, _mm_and_si128(v, is_above));
-                }
+            const std::int16_t* nodes = phases_.data() + j;
+            for (const std::size_t offset : offsets_) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nodes + offset));
+                const __m128i is_above = _mm_cmpgt_epi16(v, below);
+                count = _mm_sub_epi16(count, is_above);
+                sum = _mm_add_epi16(sum, _mm_and_si128(v, is_above));
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(&above_count_[j]), count);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(&above_sum_[j]), sum);
@@ -245,6 +246,7 @@ class NodeRowStatistics {
     const int k_;
     const int length_; // entries per phase: the nodes rounded up to whole lanes, and the reach
     std::vector<std::int16_t> phases_;
+    const std::vector<std::size_t> offsets_ = window_offsets();
     std::vector<std::int16_t> sums_;
     std::vector<std::int32_t> squares_;
     std::vector<std::int16_t> below_, above_count_, above_sum_;
