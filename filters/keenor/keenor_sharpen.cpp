@@ -17,18 +17,23 @@ namespace {
 // `map[k]` is the map value of the block at frame column 2k.
 void sharpen_row_pair(const Geometry& g, const Buffers& b, int y, const double* const rows[4],
                       const double* map, bool two_at_a_time) {
+    // Everything the loop reads in locals: stores through intrinsics may alias anything.
     const int last_x = g.padded_w - 2 - g.radius, last_y = g.padded_h - 2 - g.radius;
-    const std::ptrdiff_t pw = g.padded_w;
-    for (int x = 0; x < g.w; x += 2) {
+    const int w = g.w, r = g.radius;
+    const double* const row_pointers[4] = {rows[0], rows[1], rows[2], rows[3]};
+    double* const out_rows[2] = {b.sharp_luma + static_cast<std::ptrdiff_t>(y + r) * g.padded_w,
+                                 b.sharp_luma +
+                                     static_cast<std::ptrdiff_t>(y + 1 + r) * g.padded_w};
+    for (int x = 0; x < w; x += 2) {
         const double e = map[x / 2];
         if (!(e < 14.5 && e > 4.0)) continue;
-        const std::ptrdiff_t c = x + g.radius; // plane column of the block's first pixel
+        const std::ptrdiff_t c = x + r; // plane column of the block's first pixel
         for (int dy = 0; dy < 2; ++dy) {
             if (y + dy > last_y) break;
-            const double* above = rows[dy] + c;
-            const double* here = rows[dy + 1] + c;
-            const double* below = rows[dy + 2] + c;
-            double* out = b.sharp_luma + (y + dy + g.radius) * pw + c;
+            const double* above = row_pointers[dy] + c;
+            const double* here = row_pointers[dy + 1] + c;
+            const double* below = row_pointers[dy + 2] + c;
+            double* out = out_rows[dy] + c;
 #ifdef __SSE2__
             if (two_at_a_time && x + 1 <= last_x) {
                 // The scalar rule on two lanes, in the same order; a value that is not a number
