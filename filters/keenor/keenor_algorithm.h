@@ -99,14 +99,19 @@ void extend_borders(const Geometry& g, double* plane);
 void node_statistics(const Geometry& g, const Buffers& b, Kernels kernels);
 void node_gains(const Geometry& g, const Buffers& b, double correction, int offset);
 void smooth_gains(const Geometry& g, const Buffers& b);
-void node_slopes(const Geometry& g, const Buffers& b);
-// Fills gain_plane and mean_plane over the frame and then applies them to sharp_luma.
+void node_slopes(const Geometry& g, const Buffers& b, Kernels kernels = Kernels::plain);
+// Fills gain_plane and mean_plane over the frame and then applies them to sharp_luma. The fast
+// kernels write sharp_luma only: the two planes are scratch nothing reads afterwards.
 void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kernels kernels);
 void output_conversion(const Geometry& g, const Buffers& b, std::uint8_t* dst, std::ptrdiff_t pitch,
                        Kernels kernels);
 void measure_areas(const Geometry& g, const Buffers& b, const double* measured, int strength,
                    int pixel_threshold, Kernels kernels);
-void sharpen_pixels(const Geometry& g, const Buffers& b, Kernels kernels = Kernels::plain);
+void sharpen_pixels(const Geometry& g, const Buffers& b);
+// The fast kernels' measure_areas and sharpen_pixels in one: the same sharpened luma, with
+// area_map and luma_copy left as they were.
+void measure_and_sharpen(const Geometry& g, const Buffers& b, const double* measured, int strength,
+                         int pixel_threshold);
 void show_area_map(const Geometry& g, const Buffers& b, std::uint8_t* dst, std::ptrdiff_t pitch);
 
 // Single-value rules the steps share, exposed for tests.

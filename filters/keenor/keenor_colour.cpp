@@ -33,14 +33,21 @@ void convert_colours(const Geometry& g, const std::uint8_t* src, std::ptrdiff_t 
             const __m128i luma_w = _mm_setr_epi16(114, 587, 299, 0, 114, 587, 299, 0);
             const __m128i u_w = _mm_setr_epi16(500, -331, -169, 0, 500, -331, -169, 0);
             const __m128i v_w = _mm_setr_epi16(-81, -419, 500, 0, -81, -419, 500, 0);
-            for (; x + 1 < g.w; x += 2) {
+            // The row's pointers in locals: stores through intrinsics may alias anything,
+            // so the compiler would read them from the buffers again at every store.
+            double* const luma_out = b.luma + row;
+            double* const sharp_out = fill_sharp ? b.sharp_luma + row : nullptr;
+            double* const u_out = b.chroma_u + row;
+            double* const v_out = b.chroma_v + row;
+            const int w = g.w;
+            for (; x + 1 < w; x += 2) {
                 const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4 * x));
                 const __m128i wide = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
                 const __m128d luma = weighted_pair(wide, luma_w);
-                _mm_storeu_pd(b.luma + row + x, luma);
-                if (fill_sharp) _mm_storeu_pd(b.sharp_luma + row + x, luma);
-                _mm_storeu_pd(b.chroma_u + row + x, weighted_pair(wide, u_w));
-                _mm_storeu_pd(b.chroma_v + row + x, weighted_pair(wide, v_w));
+                _mm_storeu_pd(luma_out + x, luma);
+                if (sharp_out) _mm_storeu_pd(sharp_out + x, luma);
+                _mm_storeu_pd(u_out + x, weighted_pair(wide, u_w));
+                _mm_storeu_pd(v_out + x, weighted_pair(wide, v_w));
             }
         }
 #endif
@@ -94,7 +101,8 @@ void output_conversion(const Geometry& g, const Buffers& b, std::uint8_t* dst, s
         int x = 0;
 #ifdef __SSE2__
         if (kernels == Kernels::fast) {
-            for (; x + 1 < g.w; x += 2) {
+            const int w = g.w; // in a local: the stores below may alias anything
+            for (; x + 1 < w; x += 2) {
                 const __m128d l = _mm_loadu_pd(luma + x), u = _mm_loadu_pd(cu + x),
                               v = _mm_loadu_pd(cv + x);
                 const __m128d red = _mm_sub_pd(_mm_add_pd(l, _mm_mul_pd(_mm_set1_pd(kRedFromV), v)),

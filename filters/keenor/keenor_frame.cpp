@@ -59,13 +59,20 @@ void run_frame(const Settings& s, const Geometry& g, const Buffers& b, const std
         node_statistics(g, b, kernels);
         node_gains(g, b, s.correction, s.offset);
         smooth_gains(g, b);
-        node_slopes(g, b);
+        node_slopes(g, b, kernels);
         interpolate_and_apply(g, b, s.offset, kernels);
     }
-    if (s.more_sharpen || s.tune_areas)
-        measure_areas(g, b, s.independent_usage ? b.luma : b.sharp_luma, s.strength,
-                      s.pixel_threshold, kernels);
-    if (s.more_sharpen && !s.tune_areas) sharpen_pixels(g, b, kernels);
+    const double* measured = s.independent_usage ? b.luma : b.sharp_luma;
+    if (s.more_sharpen && !s.tune_areas) {
+        if (kernels == Kernels::fast) {
+            measure_and_sharpen(g, b, measured, s.strength, s.pixel_threshold);
+        } else {
+            measure_areas(g, b, measured, s.strength, s.pixel_threshold, kernels);
+            sharpen_pixels(g, b);
+        }
+    } else if (s.tune_areas) {
+        measure_areas(g, b, measured, s.strength, s.pixel_threshold, kernels);
+    }
     if (s.more_sharpen && s.tune_areas) {
         show_area_map(g, b, dst, dst_pitch);
         return;

@@ -13,38 +13,62 @@ namespace keenor {
 
 namespace {
 
+#ifdef __SSE2__
+// Two doubles side by side, with the arithmetic the patch formulas use: SSE2 adds and
+// multiplies round each lane exactly as the scalar instructions do, and nothing is
+// contracted, so a formula gives in each lane the bits it gives on doubles.
+struct Lanes {
+    __m128d v;
+    Lanes() = default;
+    explicit Lanes(double d) : v(_mm_set1_pd(d)) {}
+    explicit Lanes(__m128d d) : v(d) {}
+};
+inline Lanes operator+(Lanes a, Lanes b) {
+    return Lanes(_mm_add_pd(a.v, b.v));
+}
+inline Lanes operator-(Lanes a, Lanes b) {
+    return Lanes(_mm_sub_pd(a.v, b.v));
+}
+inline Lanes operator*(Lanes a, Lanes b) {
+    return Lanes(_mm_mul_pd(a.v, b.v));
+}
+inline Lanes operator*(double a, Lanes b) {
+    return Lanes(a) * b;
+}
+#endif
+
 // p(t, u) = sum of c[b][a] * t^a * u^b over one grid cell, t along the row and u across rows,
 // both 0 at the cell's first node and 1 at the next node line. Rows hold one power of u, so
-// the four coefficients that meet one power of t at a fixed u lie side by side.
-struct Patch {
-    double c[4][4];
-};
+// the four coefficients that meet one power of t at a fixed u lie side by side. V is double,
+// or Lanes for the gain patch and the mean patch of a cell at once.
+template <class V> struct PatchOf { V c[4][4]; };
+using Patch = PatchOf<double>;
 
 // Corner values and derivatives of one cell: index 0 = (t 0, u 0), 1 = (1, 0), 2 = (1, 1),
 // 3 = (0, 1). Cross derivatives are 0.
-struct Corners {
-    double f[4], ft[4], fu[4];
-};
+template <class V> struct CornersOf { V f[4], ft[4], fu[4]; };
+using Corners = CornersOf<double>;
 
 // The unique coefficients for the corners: C = M * G * M^T, with G the Hermite data (values
 // at 0 and 1, then derivatives at 0 and 1, along t in rows and along u in columns) and M the
 // change from the Hermite basis to powers.
 // Inlined: a patch and its corners stay in registers instead of passing through memory.
-[[gnu::always_inline]] inline Patch make_patch(const Corners& k) {
-    const double data[4][4] = {
+template <class V> [[gnu::always_inline]] inline PatchOf<V> make_patch(const CornersOf<V>& k) {
+    const V zero(0.0);
+    const V data[4][4] = {
         {k.f[0], k.f[3], k.fu[0], k.fu[3]},
         {k.f[1], k.f[2], k.fu[1], k.fu[2]},
-        {k.ft[0], k.ft[3], 0.0, 0.0},
-        {k.ft[1], k.ft[2], 0.0, 0.0},
+        {k.ft[0], k.ft[3], zero, zero},
+        {k.ft[1], k.ft[2], zero, zero},
     };
-    double q[4][4];
+    V q[4][4];
     for (int col = 0; col < 4; ++col) {
         q[0][col] = data[0][col];
         q[1][col] = data[2][col];
         q[2][col] = -3.0 * data[0][col] + 3.0 * data[1][col] - 2.0 * data[2][col] - data[3][col];
         q[3][col] = 2.0 * data[0][col] - 2.0 * data[1][col] + data[2][col] + data[3][col];
     }
-    Patch p;
+    PatchOf<V> p;
     for (int a = 0; a < 4; ++a) {
         p.c[0][a] = q[a][0];
         p.c[1][a] = q[a][2];
@@ -55,12 +79,11 @@ struct Corners {
 }
 
 // The patch at a fixed u: four coefficients of a cubic in t.
-struct Cubic {
-    double q[4];
-};
+template <class V> struct CubicOf { V q[4]; };
+using Cubic = CubicOf<double>;
 
-Cubic at_u(const Patch& p, double u) {
-    Cubic c;
+template <class V> [[gnu::always_inline]] inline CubicOf<V> at_u(const PatchOf<V>& p, V u) {
+    CubicOf<V> c;
     for (int a = 0; a < 4; ++a)
         c.q[a] = ((p.c[3][a] * u + p.c[2][a]) * u + p.c[1][a]) * u + p.c[0][a];
     return c;
@@ -124,79 +147,94 @@ void interpolate_plain(const Geometry& g, const Buffers& b) {
 }
 
 #ifdef __SSE2__
-// Two lanes of exactly the scalar arithmetic above: SSE2 adds and multiplies round each lane
-// as the scalar instructions do, and nothing is contracted.
-void at_u(const Patch& p, __m128d u, Cubic& c) {
-    for (int half = 0; half < 2; ++half) {
-        const int a = 2 * half;
-        __m128d v = _mm_mul_pd(_mm_loadu_pd(&p.c[3][a]), u);
-        v = _mm_mul_pd(_mm_add_pd(v, _mm_loadu_pd(&p.c[2][a])), u);
-        v = _mm_mul_pd(_mm_add_pd(v, _mm_loadu_pd(&p.c[1][a])), u);
-        _mm_storeu_pd(&c.q[a], _mm_add_pd(v, _mm_loadu_pd(&p.c[0][a])));
+// Corners of the gain patch (low lanes) and the mean patch (high lanes) of cell (i, j).
+[[gnu::always_inline]] inline CornersOf<Lanes> both_corners(const Geometry& g, const Buffers& b,
+                                                            int i, int j) {
+    const Corners gain = corners(g, b.smooth_gain, b.d_gain_x, b.d_gain_y, i, j);
+    const Corners mean = corners(g, b.mean_field, b.d_mean_x, b.d_mean_y, i, j);
+    CornersOf<Lanes> k;
+    for (int c = 0; c < 4; ++c) {
+        k.f[c] = Lanes(_mm_set_pd(mean.f[c], gain.f[c]));
+        k.ft[c] = Lanes(_mm_set_pd(mean.ft[c], gain.ft[c]));
+        k.fu[c] = Lanes(_mm_set_pd(mean.fu[c], gain.fu[c]));
+    }
+    return k;
+}
+
+// at_t on two lanes.
+__m128d cubic(const __m128d q[4], __m128d t) {
+    return _mm_add_pd(
+        _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(q[3], t), q[2]), t), q[1]), t),
+        q[0]);
+}
+
+// One frame row of one cell: n pixels from its first (N, when not 0, is n known in advance),
+// two at a time, the stretch of luma done while gain and mean are at hand.
+template <int N>
+[[gnu::always_inline]] inline void cell_row(const PatchOf<Lanes>& patch, Lanes u, const double* t,
+                                            int n, __m128d off, const double* luma, double* out) {
+    if (N) n = N;
+    const CubicOf<Lanes> both = at_u(patch, u);
+    __m128d gq[4], mq[4];
+    for (int a = 0; a < 4; ++a) {
+        gq[a] = _mm_unpacklo_pd(both.q[a].v, both.q[a].v);
+        mq[a] = _mm_unpackhi_pd(both.q[a].v, both.q[a].v);
+    }
+    int l = 0;
+    for (; l + 1 < n; l += 2) {
+        const __m128d tl = _mm_loadu_pd(t + l);
+        const __m128d gv = cubic(gq, tl);
+        const __m128d mv = cubic(mq, tl);
+        const __m128d stretch = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(luma + l), mv), gv);
+        _mm_storeu_pd(out + l, _mm_add_pd(_mm_add_pd(mv, off), stretch));
+    }
+    if (l < n) { // an odd cell width: the last pixel in the low lanes alone
+        const __m128d tl = _mm_set1_pd(t[l]);
+        const __m128d gv = cubic(gq, tl);
+        const __m128d mv = cubic(mq, tl);
+        const __m128d stretch = _mm_mul_pd(_mm_sub_pd(_mm_load_sd(luma + l), mv), gv);
+        _mm_store_sd(out + l, _mm_add_pd(_mm_add_pd(mv, off), stretch));
     }
 }
-#endif
 
-// The same values with each cubic in t formed once per cell row, the stretch of luma done
-// while the values are at hand, and two pixels at a time where the processor allows.
-void interpolate_fast(const Geometry& g, const Buffers& b, int offset) {
-    // Offsets within a cell as fractions of the step, 0 to 1 inclusive.
-    std::vector<double> steps(static_cast<std::size_t>(g.step) + 1);
-    for (int l = 0; l <= g.step; ++l)
+// The same sharpened luma with the gain and mean patches of a cell built side by side, once
+// per row of cells, each cubic in t formed once per cell and frame row, two pixels at a time,
+// and the stretch of luma done while the values are at hand. The frame is walked row by row,
+// so luma and sharp_luma stream through memory in order. gain_plane and mean_plane are left
+// alone: they are scratch that nothing reads after this step, on this frame or a later one.
+// Every cell but the last of a row is `step` pixels wide; STEP, when not 0, is that step.
+template <int STEP> void interpolate_fast(const Geometry& g, const Buffers& b, int offset) {
+    // Offsets within a cell as fractions of the step, 0 up to 1 inclusive: no cell reaches
+    // further than the step or the frame.
+    const int reach = std::min(g.step, std::max(g.w, g.h));
+    std::vector<double> steps(static_cast<std::size_t>(reach) + 1);
+    for (int l = 0; l <= reach; ++l)
         steps[static_cast<std::size_t>(l)] = static_cast<double>(l) / g.step;
-    const double off = offset;
+    const double* t = steps.data();
+    const __m128d off = _mm_set1_pd(offset);
     const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
+    std::vector<PatchOf<Lanes>> patches(static_cast<std::size_t>(cells_x));
+    const PatchOf<Lanes>* patch = patches.data();
     for (int i = 0; i < cells_y; ++i) {
         int y0, y1;
         cell_span(i, cells_y, g.step, g.h, y0, y1);
-        for (int j = 0; j < cells_x; ++j) {
-            const Patch gain = make_patch(corners(g, b.smooth_gain, b.d_gain_x, b.d_gain_y, i, j));
-            const Patch mean = make_patch(corners(g, b.mean_field, b.d_mean_x, b.d_mean_y, i, j));
+        for (int j = 0; j < cells_x; ++j)
+            patches[static_cast<std::size_t>(j)] = make_patch(both_corners(g, b, i, j));
+        for (int y = y0; y <= y1; ++y) {
+            const Lanes u(t[y - y0]);
+            const std::ptrdiff_t row = g.at(0, y);
+            const double* luma = b.luma + row;
+            double* out = b.sharp_luma + row;
+            int j = 0;
+            for (; j + 1 < cells_x; ++j, luma += g.step, out += g.step)
+                cell_row<STEP>(patch[j], u, t, g.step, off, luma, out);
             int x0, x1;
             cell_span(j, cells_x, g.step, g.w, x0, x1);
-            const int n = x1 - x0 + 1;
-            for (int y = y0; y <= y1; ++y) {
-                const double u = steps[static_cast<std::size_t>(y - y0)];
-                const std::ptrdiff_t at = g.at(x0, y);
-                double* gain_out = b.gain_plane + at;
-                double* mean_out = b.mean_plane + at;
-                double* sharp_out = b.sharp_luma + at;
-                const double* luma = b.luma + at;
-                int l = 0;
-#ifdef __SSE2__
-                Cubic gr, mr;
-                at_u(gain, _mm_set1_pd(u), gr);
-                at_u(mean, _mm_set1_pd(u), mr);
-                for (; l + 1 < n; l += 2) {
-                    const __m128d t = _mm_loadu_pd(&steps[static_cast<std::size_t>(l)]);
-                    __m128d gv = _mm_mul_pd(_mm_set1_pd(gr.q[3]), t);
-                    __m128d mv = _mm_mul_pd(_mm_set1_pd(mr.q[3]), t);
-                    gv = _mm_mul_pd(_mm_add_pd(gv, _mm_set1_pd(gr.q[2])), t);
-                    mv = _mm_mul_pd(_mm_add_pd(mv, _mm_set1_pd(mr.q[2])), t);
-                    gv = _mm_mul_pd(_mm_add_pd(gv, _mm_set1_pd(gr.q[1])), t);
-                    mv = _mm_mul_pd(_mm_add_pd(mv, _mm_set1_pd(mr.q[1])), t);
-                    gv = _mm_add_pd(gv, _mm_set1_pd(gr.q[0]));
-                    mv = _mm_add_pd(mv, _mm_set1_pd(mr.q[0]));
-                    _mm_storeu_pd(gain_out + l, gv);
-                    _mm_storeu_pd(mean_out + l, mv);
-                    const __m128d stretch = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(luma + l), mv), gv);
-                    _mm_storeu_pd(sharp_out + l,
-                                  _mm_add_pd(_mm_add_pd(mv, _mm_set1_pd(off)), stretch));
-                }
-#else
-                const Cubic gr = at_u(gain, u), mr = at_u(mean, u);
-#endif
-                for (; l < n; ++l) {
-                    const double t = steps[static_cast<std::size_t>(l)];
-                    const double gv = at_t(gr, t), mv = at_t(mr, t);
-                    gain_out[l] = gv;
-                    mean_out[l] = mv;
-                    sharp_out[l] = mv + off + (luma[l] - mv) * gv;
-                }
-            }
+            cell_row<0>(patch[j], u, t, x1 - x0 + 1, off, luma, out);
         }
     }
 }
+#endif
 
 } // namespace
 
@@ -211,10 +249,16 @@ void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kern
         }
         return;
     }
+#ifdef __SSE2__
     if (kernels == Kernels::fast) {
-        interpolate_fast(g, b, offset);
+        if (g.step == 4)
+            interpolate_fast<4>(g, b, offset);
+        else
+            interpolate_fast<0>(g, b, offset);
         return;
     }
+#endif
+    (void)kernels;
     interpolate_plain(g, b);
     for (int y = 0; y < g.h; ++y)
         apply_row(b, g.at(0, y), g.w, offset);

@@ -200,9 +200,11 @@ TEST(KeenorNodes, SmoothingAndSlopes) {
 
 // The patches pass through the node values: every pixel on a node gets exactly its node's gain
 // and mean; a plane from equal nodes is that value everywhere; the last line on a node line
-// (step divides w - 1) gets the curve between that line's nodes.
+// (step divides w - 1) gets the curve between that line's nodes. The planes are the plain
+// kernels' (the fast ones keep only the sharpened luma, held to the plain bytes elsewhere).
 TEST(KeenorInterpolation, PatchesMeetTheNodes) {
-    for (auto kernels : {keenor::Kernels::plain, keenor::Kernels::fast}) {
+    {
+        const keenor::Kernels kernels = keenor::Kernels::plain;
         Geometry g = geometry(17, 11); // nx = 5 (divides), ny = 4 (does not)
         Planes p(g);
         auto noise = testing_support::random_bytes(g.node_count() * 2, 3);
@@ -232,7 +234,7 @@ TEST(KeenorInterpolation, PatchesMeetTheNodes) {
     Planes p(g);
     for (size_t n = 0; n < g.node_count(); ++n)
         p.b.smooth_gain[n] = 1.0;
-    keenor::interpolate_and_apply(g, p.b, 0, keenor::Kernels::fast);
+    keenor::interpolate_and_apply(g, p.b, 0, keenor::Kernels::plain);
     for (int y = 0; y < g.h; ++y)
         for (int x = 0; x < g.w; ++x)
             ASSERT_EQ(p.b.gain_plane[g.at(x, y)], 1.0);
@@ -266,6 +268,7 @@ TEST(KeenorBaseStage, FlatFramesKeepTheirLumaApartFromTheFraction) {
     auto in = flat_frame(9, 6, 10, 20, 30);
     EXPECT_EQ(run(p, s, in), in);
     EXPECT_DOUBLE_EQ(p.b.sharp_luma[p.g.at(4, 3)], 18.225);
+    EXPECT_EQ(run(p, s, in, keenor::Kernels::plain), in);
     EXPECT_EQ(p.b.gain_plane[p.g.at(5, 2)], 1.5);
     for (int v : {0, 77, 255}) {
         auto gray = flat_frame(9, 6, v, v, v);
@@ -273,7 +276,7 @@ TEST(KeenorBaseStage, FlatFramesKeepTheirLumaApartFromTheFraction) {
     }
     // Correction 1: every node gain 1, every gain slope 0, gain_plane 1 everywhere.
     s.correction = 1.0;
-    run(p, s, testing_support::random_bytes(9 * 6 * 4, 11));
+    run(p, s, testing_support::random_bytes(9 * 6 * 4, 11), keenor::Kernels::plain);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 9; ++x)
             ASSERT_EQ(p.b.gain_plane[p.g.at(x, y)], 1.0);
@@ -358,9 +361,11 @@ TEST(KeenorAreas, PixelSharpening) {
 
 // Sharpened luma over the whole 0..300 range the fast measurement takes, with the extremes
 // 0 and 300 that give the largest block energies, fractions, and rows that leave the range:
-// both kernels must give the same map, and the same sharpened plane and copy after it.
+// both kernels must give the same map and the same sharpened plane after it (the fast kernels
+// keep the unsharpened rows in a ring of their own instead of luma_copy).
 TEST(KeenorAreas, FastMeasurementAndSharpeningMatchPlainOverTheWholeRange) {
-    const int sizes[][3] = {{37, 23, 2}, {33, 17, 1}, {8, 8, 2}, {1, 1, 1}, {2, 3, 1}};
+    const int sizes[][3] = {{37, 23, 2}, {33, 17, 1}, {8, 8, 2},  {1, 1, 1},
+                            {2, 3, 1},   {29, 19, 3}, {30, 20, 4}};
     for (const auto& size : sizes) {
         Geometry g = geometry(size[0], size[1], 4, size[2]);
         Planes plain(g), fast(g);
@@ -381,16 +386,15 @@ TEST(KeenorAreas, FastMeasurementAndSharpeningMatchPlainOverTheWholeRange) {
             ASSERT_EQ(0, std::memcmp(plain.b.area_map, fast.b.area_map, g.plane_size() * 8))
                 << size[0] << "x" << size[1] << " threshold " << threshold;
         }
-        keenor::sharpen_pixels(g, plain.b, keenor::Kernels::plain);
-        keenor::sharpen_pixels(g, fast.b, keenor::Kernels::fast);
+        // The fast kernels measure (on the plane they sharpen) and sharpen in one pass.
+        keenor::sharpen_pixels(g, plain.b);
+        keenor::measure_and_sharpen(g, fast.b, fast.b.sharp_luma, 6, 400000);
         EXPECT_EQ(0, std::memcmp(plain.b.sharp_luma, fast.b.sharp_luma, g.plane_size() * 8))
             << size[0] << "x" << size[1];
         if (size[0] >= 8) { // the tiny planes may have no block to sharpen
             EXPECT_NE(0, std::memcmp(plain.b.sharp_luma, plain.b.luma_copy, g.plane_size() * 8))
                 << size[0] << "x" << size[1] << ": no pixel was sharpened";
         }
-        EXPECT_EQ(0, std::memcmp(plain.b.luma_copy, fast.b.luma_copy, g.plane_size() * 8))
-            << size[0] << "x" << size[1];
     }
 }
 

@@ -42,7 +42,21 @@ std::vector<Variant> variants() {
     with(1, "step 8 radius 4", [](Settings& s) { s.step = 8, s.radius = 4; });
     with(5, "radius 1", [](Settings& s) { s.radius = 1; });
     with(1, "radius 3, strength 5", [](Settings& s) { s.radius = 3, s.strength = 5; });
+    with(5, "radius 4 on sharpened luma", [](Settings& s) { s.radius = 4; });
     return v;
+}
+
+// Planes (indices into Planes::planes) that hold values only between two steps of one frame:
+// every frame that reads them writes them first, so neither the output nor a later frame can
+// see what they hold. The fast kernels keep those values in registers or in a few rows of
+// their own instead: area_map (when it only steers the sharpening), luma_copy, gain_plane and
+// mean_plane.
+constexpr int kScratchPlanes[] = {0, 2, 6, 7};
+
+bool is_scratch(int plane) {
+    for (int k : kScratchPlanes)
+        if (k == plane) return true;
+    return false;
 }
 
 bool same_bytes(const void* a, const void* b, size_t bytes) {
@@ -50,7 +64,8 @@ bool same_bytes(const void* a, const void* b, size_t bytes) {
 }
 
 // Runs `frames` random frames of w x h (rows padded by 12 bytes) through both kernels and
-// requires the same output and the same contents of every buffer after each frame.
+// requires the same output and the same contents of every buffer after each frame, apart from
+// the scratch planes the fast kernels do without (see kScratchPlanes).
 void expect_fast_matches_plain(const Variant& v, int w, int h, int frames, std::uint32_t seed) {
     keenor::Geometry g;
     ASSERT_TRUE(keenor::make_geometry(w, h, v.settings.step, v.settings.radius, g));
@@ -68,8 +83,8 @@ void expect_fast_matches_plain(const Variant& v, int w, int h, int frames, std::
         const std::string where = text.str();
         ASSERT_EQ(out_plain, out_fast) << where;
         for (int k = 0; k < 8; ++k)
-            ASSERT_TRUE(
-                same_bytes(plain.planes[k].data(), fast.planes[k].data(), g.plane_size() * 8))
+            ASSERT_TRUE(is_scratch(k) || same_bytes(plain.planes[k].data(), fast.planes[k].data(),
+                                                    g.plane_size() * 8))
                 << where << " plane " << k;
         for (int k = 0; k < 7; ++k)
             ASSERT_TRUE(same_bytes(plain.nodes[k].data(), fast.nodes[k].data(), g.node_count() * 8))
@@ -105,6 +120,11 @@ TEST(KeenorFrames, TinyFramesStayInsideTheirBuffers) {
         for (const auto& size :
              {std::pair{13, 5}, std::pair{17, 9}, std::pair{25, 2}, std::pair{2, 25}})
             expect_fast_matches_plain(v, size.first, size.second, 3, seed++);
+        // A grid step far beyond the frame (no control sets one): a 1x1 frame still has a
+        // small plane, and the working memory must not grow with the step.
+        Variant huge_step = v;
+        huge_step.settings.step = 1 << 30;
+        expect_fast_matches_plain(huge_step, 1, 1, 2, seed++);
     }
 }
 

@@ -27,7 +27,6 @@ class KeenorPlugin : public ::testing::Test {
 };
 PluginModule* KeenorPlugin::module_ = nullptr;
 
-
 // Frames as the host hands them over, BGRA top row first.
 std::vector<std::uint8_t> flat(int w, int h, int red, int green, int blue) {
     std::vector<std::uint8_t> f(static_cast<size_t>(w) * h * 4);
