@@ -1,7 +1,10 @@
 // Drives every plug-in through the filter host library with fuzzer-chosen frame sizes (1x1 to a
-// few hundred), pitch padding, MMX switch, script arguments over the whole integer range, and
-// several frames per run. Any out-of-bounds access or undefined behaviour is a finding.
+// few hundred), pitch padding, MMX switch, script arguments over the whole integer range, the
+// settings their dialogs can make, and several frames per run. Any out-of-bounds access or
+// undefined behaviour is a finding.
+#include "dialog_settings.h"
 #include "filter_instance.h"
+#include "fuzz_input.h"
 #include "host_error.h"
 #include "plugin_module.h"
 #include "script_call.h"
@@ -16,30 +19,6 @@
 
 namespace {
 
-class Input {
-  public:
-    Input(const std::uint8_t* data, size_t size) : data_(data), size_(size) {}
-    std::uint32_t u32() {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v = (v << 8) | byte();
-        return v;
-    }
-    std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    int range(int low, int high) {
-        return low + static_cast<int>(u32() % static_cast<std::uint32_t>(high - low + 1));
-    }
-    // Fills a frame from what is left of the input, repeating it.
-    void fill(std::vector<std::uint8_t>& bytes) {
-        for (auto& b : bytes)
-            b = size_ ? data_[(pos_++) % size_] : 0;
-    }
-
-  private:
-    const std::uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
 
 std::vector<std::unique_ptr<fh::PluginModule>>& modules() {
     static std::vector<std::unique_ptr<fh::PluginModule>> loaded = [] {
@@ -74,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
                 line += (i > 1 ? ", " : "") + std::to_string(static_cast<std::int32_t>(in.u32()));
             if (in.byte() & 1) instance.apply_script(line + ")");
         }
+        // Settings that only a dialog (or the stored user settings) can make.
+        if (in.byte() & 1) set_dialog_settings(module.path(), instance, in);
         instance.set_mmx_enabled(in.byte() & 1);
         instance.list_text();
         instance.script_line(1 + in.byte());
