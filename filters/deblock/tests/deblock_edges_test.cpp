@@ -213,7 +213,7 @@ TEST(DeblockEdges, StrengthOfThreeLines) {
 
 // Plane sizes that leave 1, 2 and 3 samples beyond the last grid line: only the last fits the
 // neighbourhood P-2 ... P3, the others skip the line (planes are exactly w x h, so the
-// sanitizer build catches any read past them).
+// sanitizer build catches any read past them, at every vector level).
 TEST(DeblockEdges, GridLinesNearTheBorder) {
     struct Case {
         bool luma;
@@ -238,7 +238,7 @@ TEST(DeblockEdges, GridLinesNearTheBorder) {
             for (int x = 0; x < w; ++x)
                 plane[y * w + x] = ((c.vertical ? x : y) > line) ? 60 : 40;
         const std::vector<std::int32_t> reference = plane;
-        for (bool fast : {false, true}) {
+        auto check = [&](bool fast) {
             std::vector<std::int32_t> work = reference;
             Sample sample;
             if (c.luma && fast) luma_pass(work.data(), w, h, 90, &sample);
@@ -250,7 +250,9 @@ TEST(DeblockEdges, GridLinesNearTheBorder) {
             if (c.luma) {
                 EXPECT_EQ(sample.count, c.filtered ? along - 2 : 0) << w << "x" << h;
             }
-        }
+        };
+        check(false);
+        deblock_test::at_every_vector_level([&](VectorLevel) { check(true); });
     }
 }
 
