@@ -104,14 +104,16 @@ inline __m128d to_byte_range(__m128d x) {
 
 void frame_row_to_planes(const std::uint8_t* pixels, int count, std::int32_t* y, std::int32_t* u,
                          std::int32_t* v) {
-#if DEBLOCK_HAS_AVX2_ROWS
-    if (cpu_has_avx512()) {
+#if DEBLOCK_X86_LEVELS
+    switch (vector_level()) {
+    case VectorLevel::avx512:
         frame_row_to_planes_avx512(pixels, count, y, u, v);
         return;
-    }
-    if (cpu_has_avx2()) {
+    case VectorLevel::avx2:
         frame_row_to_planes_avx2(pixels, count, y, u, v);
         return;
+    case VectorLevel::base:
+        break;
     }
 #endif
     const __m128i byte = _mm_set1_epi32(0xFF);
@@ -132,14 +134,16 @@ void frame_row_to_planes(const std::uint8_t* pixels, int count, std::int32_t* y,
 
 void planes_row_to_frame(const std::int32_t* y, const std::int32_t* u, const std::int32_t* v,
                          int count, std::uint8_t* pixels) {
-#if DEBLOCK_HAS_AVX2_ROWS
-    if (cpu_has_avx512()) {
+#if DEBLOCK_X86_LEVELS
+    switch (vector_level()) {
+    case VectorLevel::avx512:
         planes_row_to_frame_avx512(y, u, v, count, pixels);
         return;
-    }
-    if (cpu_has_avx2()) {
+    case VectorLevel::avx2:
         planes_row_to_frame_avx2(y, u, v, count, pixels);
         return;
+    case VectorLevel::base:
+        break;
     }
 #endif
     const __m128d centre = _mm_set1_pd(128.0);

@@ -3,7 +3,7 @@
 // same order, so the samples and bytes are the same.
 #include "deblock_color_avx2.h"
 
-#if DEBLOCK_HAS_AVX2_ROWS
+#if DEBLOCK_X86_LEVELS
 
 #include <immintrin.h>
 
@@ -70,16 +70,6 @@ void planes_row_to_frame_avx2(const std::int32_t* y, const std::int32_t* u, cons
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 4 * i), packed);
     }
     planes_row_to_frame_plain(y + i, u + i, v + i, count - i, pixels + 4 * i);
-}
-
-bool cpu_has_avx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-bool cpu_has_avx512() {
-    static const bool has = __builtin_cpu_supports("avx512f");
-    return has;
 }
 
 } // namespace deblock

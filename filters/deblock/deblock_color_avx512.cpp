@@ -13,7 +13,7 @@
 // of the cube to the plain conversion.
 #include "deblock_color_avx2.h"
 
-#if DEBLOCK_HAS_AVX2_ROWS
+#if DEBLOCK_X86_LEVELS
 
 #include <immintrin.h>
 

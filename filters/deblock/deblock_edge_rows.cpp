@@ -1,11 +1,13 @@
 #include "deblock_edge_rows.h"
 
-// x86-64 builds outside Windows also carry AVX-512 and AVX2 forms of the loops below, chosen when
-// the processor loads the plug-in (the Windows x64 compiler cannot keep 32-byte stack alignment).
-#if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__) && !defined(__clang__)
-#define DEBLOCK_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#include "deblock_vector_level.h"
+
+// The loops below are compiled once per vector level (see deblock_vector_level.h); each call
+// takes the form of the level in use. The bodies are inlined into every form.
+#if defined(__GNUC__)
+#define DEBLOCK_BODY inline __attribute__((always_inline))
 #else
-#define DEBLOCK_VECTOR_CLONES
+#define DEBLOCK_BODY inline
 #endif
 
 namespace deblock {
@@ -72,10 +74,12 @@ PackedDecision pack_decision(const Decision& decision) {
     return packed(0, 0, kNothing, kNothing, kNothing);
 }
 
-DEBLOCK_VECTOR_CLONES
-void measure_lines(const std::int32_t* __restrict r_1, const std::int32_t* __restrict r0,
-                   const std::int32_t* __restrict r1, const std::int32_t* __restrict r2, int n,
-                   std::int32_t* __restrict d, double* __restrict weight) {
+namespace {
+
+DEBLOCK_BODY void measure_body(const std::int32_t* __restrict r_1,
+                               const std::int32_t* __restrict r0, const std::int32_t* __restrict r1,
+                               const std::int32_t* __restrict r2, int n, std::int32_t* __restrict d,
+                               double* __restrict weight) {
     for (int i = 0; i < n; ++i) {
         const std::int32_t a = r_1[i] - r0[i];
         const std::int32_t m = r0[i] - r1[i];
@@ -87,11 +91,11 @@ void measure_lines(const std::int32_t* __restrict r_1, const std::int32_t* __res
     }
 }
 
-DEBLOCK_VECTOR_CLONES
-void strengths(const std::int32_t* __restrict d0, const std::int32_t* __restrict d1,
-               const std::int32_t* __restrict d2, const double* __restrict w0,
-               const double* __restrict w1, const double* __restrict w2, int n,
-               std::int32_t* __restrict out) {
+DEBLOCK_BODY void strengths_body(const std::int32_t* __restrict d0,
+                                 const std::int32_t* __restrict d1,
+                                 const std::int32_t* __restrict d2, const double* __restrict w0,
+                                 const double* __restrict w1, const double* __restrict w2, int n,
+                                 std::int32_t* __restrict out) {
     for (int i = 0; i < n; ++i) {
         const double s =
             static_cast<double>(magnitude(d0[i] + d1[i] + d2[i])) * (w0[i] + w2[i]) * w1[i];
@@ -99,9 +103,8 @@ void strengths(const std::int32_t* __restrict d0, const std::int32_t* __restrict
     }
 }
 
-DEBLOCK_VECTOR_CLONES
-void sum_strengths(const std::int32_t* __restrict strength, int n, std::int64_t* sum,
-                   std::int32_t* count) {
+DEBLOCK_BODY void sum_body(const std::int32_t* __restrict strength, int n, std::int64_t* sum,
+                           std::int32_t* count) {
     std::int32_t s = 0, c = 0; // at most 255 per position: a row of 2^23 positions fits
     for (int i = 0; i < n; ++i) {
         s += strength[i];
@@ -111,14 +114,12 @@ void sum_strengths(const std::int32_t* __restrict strength, int n, std::int64_t*
     *count += c;
 }
 
-namespace {
-
 // apply_edges with every array as a parameter of its own, so the compiler knows none overlaps.
-inline void apply_edges_to(std::int32_t* __restrict pm2, std::int32_t* __restrict pm1,
-                           std::int32_t* __restrict p0, std::int32_t* __restrict p1,
-                           std::int32_t* __restrict p2, std::int32_t* __restrict p3,
-                           const std::int32_t* __restrict strength, int n,
-                           const PackedDecision* __restrict codes) {
+DEBLOCK_BODY void apply_body(std::int32_t* __restrict pm2, std::int32_t* __restrict pm1,
+                             std::int32_t* __restrict p0, std::int32_t* __restrict p1,
+                             std::int32_t* __restrict p2, std::int32_t* __restrict p3,
+                             const std::int32_t* __restrict strength, int n,
+                             const PackedDecision* __restrict codes) {
     for (int i = 0; i < n; ++i) {
         const PackedDecision code = codes[strength[i]];
         const std::int32_t vm1 = pm1[i], v0 = p0[i], v1 = p1[i], v2 = p2[i];
@@ -161,12 +162,78 @@ inline void apply_edges_to(std::int32_t* __restrict pm2, std::int32_t* __restric
     }
 }
 
+// The four loops compiled for one vector level.
+struct RowForm {
+    void (*measure)(const std::int32_t*, const std::int32_t*, const std::int32_t*,
+                    const std::int32_t*, int, std::int32_t*, double*);
+    void (*strengths)(const std::int32_t*, const std::int32_t*, const std::int32_t*, const double*,
+                      const double*, const double*, int, std::int32_t*);
+    void (*sum)(const std::int32_t*, int, std::int64_t*, std::int32_t*);
+    void (*apply)(const EdgeLines&, const std::int32_t*, int, const PackedDecision*);
+};
+
+// Defines the loops of one level and their RowForm `form`; `target` is the level's target
+// attribute (none for the base level).
+#define DEBLOCK_ROW_FORM(form, target)                                                             \
+    target void form##_measure(const std::int32_t* r_1, const std::int32_t* r0,                    \
+                               const std::int32_t* r1, const std::int32_t* r2, int n,              \
+                               std::int32_t* d, double* weight) {                                  \
+        measure_body(r_1, r0, r1, r2, n, d, weight);                                               \
+    }                                                                                              \
+    target void form##_strengths(const std::int32_t* d0, const std::int32_t* d1,                   \
+                                 const std::int32_t* d2, const double* w0, const double* w1,       \
+                                 const double* w2, int n, std::int32_t* out) {                     \
+        strengths_body(d0, d1, d2, w0, w1, w2, n, out);                                            \
+    }                                                                                              \
+    target void form##_sum(const std::int32_t* strength, int n, std::int64_t* sum,                 \
+                           std::int32_t* count) {                                                  \
+        sum_body(strength, n, sum, count);                                                         \
+    }                                                                                              \
+    target void form##_apply(const EdgeLines& l, const std::int32_t* strength, int n,              \
+                             const PackedDecision* codes) {                                        \
+        apply_body(l.pm2, l.pm1, l.p0, l.p1, l.p2, l.p3, strength, n, codes);                      \
+    }                                                                                              \
+    constexpr RowForm form = {form##_measure, form##_strengths, form##_sum, form##_apply};
+
+DEBLOCK_ROW_FORM(base_form, )
+#if DEBLOCK_X86_LEVELS
+DEBLOCK_ROW_FORM(avx2_form, __attribute__((target("avx2"))))
+DEBLOCK_ROW_FORM(avx512_form, __attribute__((target("avx512f"))))
+#endif
+
+const RowForm& row_form() {
+#if DEBLOCK_X86_LEVELS
+    switch (vector_level()) {
+    case VectorLevel::avx512:
+        return avx512_form;
+    case VectorLevel::avx2:
+        return avx2_form;
+    case VectorLevel::base:
+        break;
+    }
+#endif
+    return base_form;
+}
+
 } // namespace
 
-DEBLOCK_VECTOR_CLONES
-void apply_edges(const EdgeLines& l, const std::int32_t* strength, int n,
+void measure_lines(const std::int32_t* r_1, const std::int32_t* r0, const std::int32_t* r1,
+                   const std::int32_t* r2, int n, std::int32_t* d, double* weight) {
+    row_form().measure(r_1, r0, r1, r2, n, d, weight);
+}
+
+void strengths(const std::int32_t* d0, const std::int32_t* d1, const std::int32_t* d2,
+               const double* w0, const double* w1, const double* w2, int n, std::int32_t* out) {
+    row_form().strengths(d0, d1, d2, w0, w1, w2, n, out);
+}
+
+void sum_strengths(const std::int32_t* strength, int n, std::int64_t* sum, std::int32_t* count) {
+    row_form().sum(strength, n, sum, count);
+}
+
+void apply_edges(const EdgeLines& lines, const std::int32_t* strength, int n,
                  const PackedTable& table) {
-    apply_edges_to(l.pm2, l.pm1, l.p0, l.p1, l.p2, l.p3, strength, n, table.data());
+    row_form().apply(lines, strength, n, table.data());
 }
 
 } // namespace deblock

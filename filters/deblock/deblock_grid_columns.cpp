@@ -1,15 +1,13 @@
 // Gathering the samples around a row's vertical grid lines into arrays and scattering them
-// back: eight grid columns per 8x8 AVX2 transpose on x86-64 outside Windows (chosen when the
-// processor has AVX2), otherwise loops the compiler vectorizes where it pays.
+// back: eight grid columns per 8x8 AVX2 transpose at the AVX2 and AVX-512 vector levels (see
+// deblock_vector_level.h), otherwise loops the compiler vectorizes where it pays.
 #include "deblock_edge_rows.h"
+#include "deblock_vector_level.h"
 
 #include <cstddef>
 
-#if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__) && !defined(__clang__)
-#define DEBLOCK_X86_FORMS 1
+#if DEBLOCK_X86_LEVELS
 #include <immintrin.h>
-#else
-#define DEBLOCK_X86_FORMS 0
 #endif
 
 namespace deblock {
@@ -76,7 +74,7 @@ DEBLOCK_SCALAR void scatter_sparse(std::int32_t* __restrict row, int n, const Gr
     }
 }
 
-#if DEBLOCK_X86_FORMS
+#if DEBLOCK_X86_LEVELS
 
 #define DEBLOCK_AVX2 __attribute__((target("avx2")))
 
@@ -128,8 +126,7 @@ DEBLOCK_AVX2 int scatter_avx2(std::int32_t* row, int grid, int n, const GridLine
 }
 
 bool has_avx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return vector_level() >= VectorLevel::avx2;
 }
 
 #endif
@@ -146,7 +143,7 @@ GridLines from(const GridLines& l, int done) {
 
 void gather_grid(const std::int32_t* row, int grid, int n, const GridLines& lines) {
     int done = 0;
-#if DEBLOCK_X86_FORMS
+#if DEBLOCK_X86_LEVELS
     if (has_avx2()) done = gather_avx2(row, grid, n, lines);
 #endif
     const GridLines l = from(lines, done);
@@ -160,7 +157,7 @@ void gather_grid(const std::int32_t* row, int grid, int n, const GridLines& line
 
 void scatter_grid(std::int32_t* row, int grid, int n, const GridLines& lines) {
     int done = 0;
-#if DEBLOCK_X86_FORMS
+#if DEBLOCK_X86_LEVELS
     if (has_avx2()) done = scatter_avx2(row, grid, n, lines);
 #endif
     const GridLines l = from(lines, done);

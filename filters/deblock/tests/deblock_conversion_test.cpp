@@ -1,7 +1,7 @@
 // The colour conversions and one whole frame through the filter.
 #include "deblock_color.h"
-#include "deblock_color_avx2.h"
 #include "deblock_frame.h"
+#include "deblock_levels.h"
 #include "deblock_test_frames.h"
 
 #include <gtest/gtest.h>
@@ -43,39 +43,20 @@ TEST(DeblockConversion, PixelsToPlanesAndBack) {
     EXPECT_EQ(yuv_to_pixel(100, 300, -50), 0x0087FFu);
 }
 
-// The row forms the processor can run: the one the filter picks, and each wide form directly.
-struct RowForms {
-    const char* name;
-    void (*to_planes)(const std::uint8_t*, int, std::int32_t*, std::int32_t*, std::int32_t*);
-    void (*to_frame)(const std::int32_t*, const std::int32_t*, const std::int32_t*, int,
-                     std::uint8_t*);
-};
-
-std::vector<RowForms> row_forms() {
-    std::vector<RowForms> forms = {{"chosen", frame_row_to_planes, planes_row_to_frame}};
-#if DEBLOCK_HAS_AVX2_ROWS
-    if (cpu_has_avx2())
-        forms.push_back({"avx2", frame_row_to_planes_avx2, planes_row_to_frame_avx2});
-    if (cpu_has_avx512())
-        forms.push_back({"avx512", frame_row_to_planes_avx512, planes_row_to_frame_avx512});
-#endif
-    return forms;
-}
-
 // Random rows of many lengths (whole vectors and remainders), plus wide plane samples: the
-// vector rows give the plain samples and bytes.
+// vector rows of every level give the plain samples and bytes.
 TEST(DeblockConversion, FastRowsGiveThePlainSamplesAndBytes) {
-    for (const RowForms& form : row_forms()) {
+    deblock_test::at_every_vector_level([](VectorLevel) {
         for (int count : {1, 3, 4, 5, 7, 8, 9, 12, 17, 64, 1023}) {
             const auto pixels =
                 testing_support::random_bytes(4u * count, static_cast<std::uint32_t>(count));
             std::vector<std::int32_t> y1(count), u1(count), v1(count), y2(count), u2(count),
                 v2(count);
             frame_row_to_planes_plain(pixels.data(), count, y1.data(), u1.data(), v1.data());
-            form.to_planes(pixels.data(), count, y2.data(), u2.data(), v2.data());
-            ASSERT_EQ(y1, y2) << form.name << " " << count;
-            ASSERT_EQ(u1, u2) << form.name << " " << count;
-            ASSERT_EQ(v1, v2) << form.name << " " << count;
+            frame_row_to_planes(pixels.data(), count, y2.data(), u2.data(), v2.data());
+            ASSERT_EQ(y1, y2) << count;
+            ASSERT_EQ(u1, u2) << count;
+            ASSERT_EQ(v1, v2) << count;
 
             const auto wide = testing_support::random_bytes(12u * count, 77u + count);
             auto sample = [&](int k) {
@@ -90,36 +71,35 @@ TEST(DeblockConversion, FastRowsGiveThePlainSamplesAndBytes) {
             }
             std::vector<std::uint8_t> plain(4u * count, 7), fast(4u * count, 9);
             planes_row_to_frame_plain(y1.data(), u1.data(), v1.data(), count, plain.data());
-            form.to_frame(y1.data(), u1.data(), v1.data(), count, fast.data());
-            ASSERT_EQ(plain, fast) << form.name << " " << count;
+            planes_row_to_frame(y1.data(), u1.data(), v1.data(), count, fast.data());
+            ASSERT_EQ(plain, fast) << count;
             for (int i = 0; i < count; ++i)
                 ASSERT_EQ(plain[4u * i + 3], 0);
         }
-    }
+    });
 }
 
 // Every colour of the cube, one red value at a time (the fourth byte set, which the conversion
-// ignores): the vector rows, the single-precision one with its checks among them, give the
-// plain samples.
+// ignores): the vector rows of every level, the single-precision one with its checks among
+// them, give the plain samples.
 TEST(DeblockConversion, EveryColourGivesThePlainSamples) {
     const int n = 1 << 16;
     std::vector<std::uint8_t> pixels(4u * n);
     std::vector<std::int32_t> y1(n), u1(n), v1(n), y2(n), u2(n), v2(n);
-    const std::vector<RowForms> forms = row_forms();
-    for (int r = 0; r < 256; ++r) {
-        for (int c = 0; c < n; ++c) {
-            const std::uint8_t px[4] = {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(r),
-                                        std::uint8_t(c * 7)};
-            std::memcpy(&pixels[4u * c], px, 4);
+    deblock_test::at_every_vector_level([&](VectorLevel) {
+        for (int r = 0; r < 256; ++r) {
+            for (int c = 0; c < n; ++c) {
+                const std::uint8_t px[4] = {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(r),
+                                            std::uint8_t(c * 7)};
+                std::memcpy(&pixels[4u * c], px, 4);
+            }
+            frame_row_to_planes_plain(pixels.data(), n, y1.data(), u1.data(), v1.data());
+            frame_row_to_planes(pixels.data(), n, y2.data(), u2.data(), v2.data());
+            ASSERT_EQ(y1, y2) << "red " << r;
+            ASSERT_EQ(u1, u2) << "red " << r;
+            ASSERT_EQ(v1, v2) << "red " << r;
         }
-        frame_row_to_planes_plain(pixels.data(), n, y1.data(), u1.data(), v1.data());
-        for (const RowForms& form : forms) {
-            form.to_planes(pixels.data(), n, y2.data(), u2.data(), v2.data());
-            ASSERT_EQ(y1, y2) << form.name << " red " << r;
-            ASSERT_EQ(u1, u2) << form.name << " red " << r;
-            ASSERT_EQ(v1, v2) << form.name << " red " << r;
-        }
-    }
+    });
 }
 
 struct PlaneSet {
@@ -140,7 +120,7 @@ struct PlaneSet {
 };
 
 // Whole frames, every option set, sizes from 1x1 up and padded rows: the fast frame gives the
-// plain frame's bytes and sample.
+// plain frame's bytes and sample at every vector level.
 TEST(DeblockConversion, FastFrameGivesThePlainFrame) {
     const int sizes[][2] = {{1, 1},   {2, 3},   {5, 1},   {8, 8},   {9, 10},   {17, 17},
                             {24, 19}, {33, 41}, {50, 34}, {97, 61}, {161, 133}};
@@ -152,19 +132,24 @@ TEST(DeblockConversion, FastFrameGivesThePlainFrame) {
             const int pad = options % 3 * 4;
             const std::ptrdiff_t pitch = 4 * w + pad;
             const auto src = deblock_test::blocky_frame(w, h, pad, seed++);
-            PlaneSet plain_planes(w, h), fast_planes(w, h);
-            std::vector<std::uint8_t> plain(src.size(), 1), fast = src; // fast runs in place
-            Sample plain_sample, fast_sample;
+            PlaneSet plain_planes(w, h);
+            std::vector<std::uint8_t> plain(src.size(), 1);
+            Sample plain_sample;
             const int level = 20 + 23 * options % 80;
             filter_frame_plain(plain_planes.planes(), o, level, &plain_sample,
                                {src.data(), pitch, plain.data(), pitch});
-            filter_frame(fast_planes.planes(), o, level, &fast_sample,
-                         {fast.data(), pitch, fast.data(), pitch});
-            for (int y = 0; y < h; ++y)
-                ASSERT_EQ(0, std::memcmp(&plain[y * pitch], &fast[y * pitch], 4u * w))
-                    << w << "x" << h << " options " << options << " row " << y;
-            ASSERT_EQ(plain_sample.sum, fast_sample.sum);
-            ASSERT_EQ(plain_sample.count, fast_sample.count);
+            deblock_test::at_every_vector_level([&](VectorLevel) {
+                PlaneSet fast_planes(w, h);
+                std::vector<std::uint8_t> fast = src; // the fast frame runs in place
+                Sample fast_sample;
+                filter_frame(fast_planes.planes(), o, level, &fast_sample,
+                             {fast.data(), pitch, fast.data(), pitch});
+                for (int y = 0; y < h; ++y)
+                    ASSERT_EQ(0, std::memcmp(&plain[y * pitch], &fast[y * pitch], 4u * w))
+                        << w << "x" << h << " options " << options << " row " << y;
+                ASSERT_EQ(plain_sample.sum, fast_sample.sum);
+                ASSERT_EQ(plain_sample.count, fast_sample.count);
+            });
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "deblock_edge_rows.h"
 #include "deblock_edges.h"
 #include "deblock_fast_edges.h"
+#include "deblock_levels.h"
 #include "deblock_passes.h"
 #include "deblock_test_frames.h"
 
@@ -93,8 +94,9 @@ TEST(DeblockEdges, OperationsAlongRowsAndColumns) {
     }
 }
 
-// The branch-free row form of every decision of the luma and chroma tables, on random lines
-// whose samples lie close together (small steps, flat sides) or far apart, also outside 0 ... 255.
+// The branch-free row form of every decision of the luma and chroma tables at every vector
+// level, on random lines whose samples lie close together (small steps, flat sides) or far
+// apart, also outside 0 ... 255.
 TEST(DeblockEdges, RowOperationsGiveThePlainOperations) {
     std::mt19937 random(5);
     auto sample = [&](int base) {
@@ -125,12 +127,15 @@ TEST(DeblockEdges, RowOperationsGiveThePlainOperations) {
             strength[i] = static_cast<std::int32_t>(random() % 256);
             apply(table[static_cast<std::size_t>(strength[i])], &plain[i][2], 1);
         }
-        apply_edges({lines[0].data(), lines[1].data(), lines[2].data(), lines[3].data(),
-                     lines[4].data(), lines[5].data()},
-                    strength.data(), n, packed);
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k < 6; ++k)
-                ASSERT_EQ(lines[k][i], plain[i][k]) << "position " << i << " P" << k - 2;
+        deblock_test::at_every_vector_level([&](VectorLevel) {
+            auto work = lines;
+            apply_edges({work[0].data(), work[1].data(), work[2].data(), work[3].data(),
+                         work[4].data(), work[5].data()},
+                        strength.data(), n, packed);
+            for (int i = 0; i < n; ++i)
+                for (int k = 0; k < 6; ++k)
+                    ASSERT_EQ(work[k][i], plain[i][k]) << "position " << i << " P" << k - 2;
+        });
     }
 }
 
@@ -208,7 +213,7 @@ TEST(DeblockEdges, StrengthOfThreeLines) {
 
 // Plane sizes that leave 1, 2 and 3 samples beyond the last grid line: only the last fits the
 // neighbourhood P-2 ... P3, the others skip the line (planes are exactly w x h, so the
-// sanitizer build catches any read past them).
+// sanitizer build catches any read past them, at every vector level).
 TEST(DeblockEdges, GridLinesNearTheBorder) {
     struct Case {
         bool luma;
@@ -233,7 +238,7 @@ TEST(DeblockEdges, GridLinesNearTheBorder) {
             for (int x = 0; x < w; ++x)
                 plane[y * w + x] = ((c.vertical ? x : y) > line) ? 60 : 40;
         const std::vector<std::int32_t> reference = plane;
-        for (bool fast : {false, true}) {
+        auto check = [&](bool fast) {
             std::vector<std::int32_t> work = reference;
             Sample sample;
             if (c.luma && fast) luma_pass(work.data(), w, h, 90, &sample);
@@ -245,12 +250,15 @@ TEST(DeblockEdges, GridLinesNearTheBorder) {
             if (c.luma) {
                 EXPECT_EQ(sample.count, c.filtered ? along - 2 : 0) << w << "x" << h;
             }
-        }
+        };
+        check(false);
+        deblock_test::at_every_vector_level([&](VectorLevel) { check(true); });
     }
 }
 
-// The fast passes against the full computation, position by position: every size up to 17x17,
-// odd sizes around the grids, blocky planes and plain noise.
+// The fast passes at every vector level against the full computation, position by position:
+// every size up to 17x17, odd sizes around the grids (the widest with eight and more grid
+// columns a row), blocky planes and plain noise.
 TEST(DeblockEdges, FastPassesGiveThePlainResults) {
     std::vector<std::pair<int, int>> sizes;
     for (int w = 1; w <= 17; ++w)
@@ -263,20 +271,27 @@ TEST(DeblockEdges, FastPassesGiveThePlainResults) {
         for (bool blocky : {true, false}) {
             const auto start = deblock_test::random_plane(w, h, seed++, blocky);
             for (int level : {0, 5, 15, 40, 60, 90}) {
-                auto plain = start, fast = start;
-                Sample plain_sample, fast_sample;
+                auto plain = start;
+                Sample plain_sample;
                 const bool sampling = level != 5; // a frame that is no sample frame, level <= 10
                 luma_pass_plain(plain.data(), start.data(), w, h, level,
                                 sampling ? &plain_sample : nullptr);
-                luma_pass(fast.data(), w, h, level, sampling ? &fast_sample : nullptr);
-                ASSERT_EQ(plain, fast) << w << "x" << h << " level " << level;
-                ASSERT_EQ(plain_sample.sum, fast_sample.sum);
-                ASSERT_EQ(plain_sample.count, fast_sample.count);
+                deblock_test::at_every_vector_level([&](VectorLevel) {
+                    auto fast = start;
+                    Sample fast_sample;
+                    luma_pass(fast.data(), w, h, level, sampling ? &fast_sample : nullptr);
+                    ASSERT_EQ(plain, fast) << w << "x" << h << " level " << level;
+                    ASSERT_EQ(plain_sample.sum, fast_sample.sum);
+                    ASSERT_EQ(plain_sample.count, fast_sample.count);
+                });
             }
-            auto plain = start, fast = start;
+            auto plain = start;
             chroma_pass_plain(plain.data(), start.data(), w, h);
-            chroma_pass(fast.data(), w, h);
-            ASSERT_EQ(plain, fast) << w << "x" << h << " chroma";
+            deblock_test::at_every_vector_level([&](VectorLevel) {
+                auto fast = start;
+                chroma_pass(fast.data(), w, h);
+                ASSERT_EQ(plain, fast) << w << "x" << h << " chroma";
+            });
         }
     }
 }

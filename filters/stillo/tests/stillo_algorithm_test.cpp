@@ -68,21 +68,31 @@ TEST(StilloStep, FastPathMatchesPlainOnEveryPair) {
     }
 }
 
-// Runs of odd lengths at odd offsets, in place, over several frames.
+// What a processor without AVX2 runs: the 16-byte kernel, then the plain step for the rest.
+void filter_bytes_without_avx2(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* src,
+                               std::size_t count, int threshold) {
+    const std::size_t done = stillo::filter_bytes_sse2(dst, reference, src, count, threshold);
+    stillo::filter_bytes_plain(dst + done, reference + done, src + done, count - done, threshold);
+}
+
+// Runs of odd lengths at odd offsets, in place, over several frames: the widest path this
+// processor takes and the one without AVX2.
 TEST(StilloStep, FastPathMatchesPlainInPlaceOverFrames) {
-    for (std::size_t length : {1u, 15u, 16u, 17u, 63u, 1001u}) {
-        for (int threshold : {1, 5, 16, 31}) {
-            auto ref_plain = testing_support::random_bytes(length + 1, 1);
-            auto ref_fast = ref_plain;
-            for (std::uint32_t frame = 0; frame < 4; ++frame) {
-                auto plain = testing_support::random_bytes(length + 3, 100 + frame);
-                auto fast = plain;
-                stillo::filter_bytes_plain(plain.data() + 3, ref_plain.data() + 1, plain.data() + 3,
-                                           length, threshold);
-                stillo::filter_bytes(fast.data() + 3, ref_fast.data() + 1, fast.data() + 3, length,
-                                     threshold);
-                ASSERT_EQ(plain, fast) << "length " << length << " threshold " << threshold;
-                ASSERT_EQ(ref_plain, ref_fast);
+    for (auto filter : {stillo::filter_bytes, filter_bytes_without_avx2}) {
+        for (std::size_t length : {1u, 15u, 16u, 17u, 63u, 1001u}) {
+            for (int threshold : {1, 5, 16, 31}) {
+                auto ref_plain = testing_support::random_bytes(length + 1, 1);
+                auto ref_fast = ref_plain;
+                for (std::uint32_t frame = 0; frame < 4; ++frame) {
+                    auto plain = testing_support::random_bytes(length + 3, 100 + frame);
+                    auto fast = plain;
+                    stillo::filter_bytes_plain(plain.data() + 3, ref_plain.data() + 1,
+                                               plain.data() + 3, length, threshold);
+                    filter(fast.data() + 3, ref_fast.data() + 1, fast.data() + 3, length,
+                           threshold);
+                    ASSERT_EQ(plain, fast) << "length " << length << " threshold " << threshold;
+                    ASSERT_EQ(ref_plain, ref_fast);
+                }
             }
         }
     }

@@ -1,0 +1,26 @@
+// The widest vector instructions the row loops use. x86-64 builds outside Windows carry AVX2 and
+// AVX-512 forms beside the base one (SSE2 on x86) and pick the widest the processor runs when
+// the plug-in loads; other builds have the base form alone (the Windows x64 compiler cannot keep
+// 32-byte stack alignment). Every level gives the same samples and bytes.
+#pragma once
+
+#if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__)
+#define DEBLOCK_X86_LEVELS 1
+#else
+#define DEBLOCK_X86_LEVELS 0
+#endif
+
+namespace deblock {
+
+enum class VectorLevel { base, avx2, avx512 }; // avx512: AVX-512 Foundation (and AVX2)
+
+// The level the row loops use: the widest the processor runs, unless the tests chose another.
+VectorLevel vector_level();
+// The widest level this build and processor run.
+VectorLevel best_vector_level();
+
+// For the tests, so every level the processor runs is held to the plain path: the row loops use
+// `level` from now on. False, and nothing changes, where the build or processor lacks it.
+bool force_vector_level(VectorLevel level);
+
+} // namespace deblock
