@@ -13,6 +13,19 @@
 
 namespace granulo {
 
+namespace kernel {
+
+// Asked in this file, which is not built for AVX2, so the question itself runs on any processor.
+bool avx2_available() {
+#if defined(GRANULO_AVX2_KERNEL)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+} // namespace kernel
+
 void add_pixel_noise_plain(const Frame& frame, const KindTables& tables, Random& random) {
     for (int y = 0; y < frame.h; ++y) {
         std::uint8_t* pixel = frame.row(y);

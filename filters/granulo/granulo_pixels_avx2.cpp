@@ -12,10 +12,6 @@ namespace granulo::kernel {
 
 #if defined(GRANULO_AVX2_KERNEL)
 
-bool avx2_available() {
-    return __builtin_cpu_supports("avx2");
-}
-
 namespace {
 
 constexpr std::uint32_t kIndexBytes = 4095u << 4;
@@ -146,10 +142,6 @@ void noise_rows_avx2(std::uint8_t* data, int w, int h, std::ptrdiff_t pitch, Kin
 }
 
 #else
-
-bool avx2_available() {
-    return false;
-}
 
 void noise_rows_avx2(std::uint8_t*, int, int, std::ptrdiff_t, KindDraws, KindDraws,
                      std::uint32_t*) {}
