@@ -89,12 +89,12 @@ void fuzz_command_line(std::string_view text) {
         start = end + 1;
     }
     std::string out, err, report;
-    const ratewise_cli::CliSinks io{
-        [&](std::string_view s) { out += s; }, [&](std::string_view s) { err += s; },
-        [&](const std::string&, std::string_view bytes, std::string&) {
-            report.assign(bytes); // never written to disk here
-            return true;
-        }};
+    const ratewise_cli::CliSinks io{[&](std::string_view s) { out += s; },
+                                    [&](std::string_view s) { err += s; },
+                                    [&](const std::string&, std::string_view bytes, std::string&) {
+                                        report.assign(bytes); // never written to disk here
+                                        return true;
+                                    }};
     const int status = ratewise_cli::RunCommandLine(args, io);
     require(status == 0 || status == 1 || status == 2, "exit status 0, 1 or 2");
     if (status == 0) {

@@ -37,8 +37,7 @@ void set_keenor(fh::FilterInstance& instance, Input& in) {
 void set_granulo(fh::FilterInstance& instance, Input& in) {
     GranuloRecord* r = instance.record<GranuloRecord>();
     for (std::int32_t* field : {&r->pink_y, &r->pink_u, &r->pink_v, &r->stain_y, &r->stain_u,
-                                &r->stain_v, &r->stain_size, &r->white_y, &r->white_u,
-                                &r->white_v})
+                                &r->stain_v, &r->stain_size, &r->white_y, &r->white_u, &r->white_v})
         *field = any_int(in);
     r->white_noise = in.byte() & 1;
     r->pink_noise = in.byte() & 1;
@@ -67,8 +66,7 @@ void set_corvane(fh::FilterInstance& instance, Input& in) {
 
 } // namespace
 
-void set_dialog_settings(const std::string& plugin_path, fh::FilterInstance& instance,
-                         Input& in) {
+void set_dialog_settings(const std::string& plugin_path, fh::FilterInstance& instance, Input& in) {
     const std::string name = std::filesystem::path(plugin_path).filename().string();
     if (name == "Stillo.vdf") set_stillo(instance, in);
     if (name == "Keenor.vdf") set_keenor(instance, in);

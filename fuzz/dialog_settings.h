@@ -9,5 +9,4 @@
 
 // Sets the instance's dialog settings from the input when the plug-in file at `plugin_path` is
 // one of ours that has such settings; other plug-ins are left as they are.
-void set_dialog_settings(const std::string& plugin_path, fh::FilterInstance& instance,
-                         Input& in);
+void set_dialog_settings(const std::string& plugin_path, fh::FilterInstance& instance, Input& in);

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 std::vector<std::unique_ptr<fh::PluginModule>>& modules() {
     static std::vector<std::unique_ptr<fh::PluginModule>> loaded = [] {
         std::vector<std::unique_ptr<fh::PluginModule>> list;

@@ -66,8 +66,7 @@ const char* ReasonText(ratewise::NoResultReason reason) {
 
 int RunCommandLine(const std::vector<std::string>& args, const CliSinks& io) {
     std::string error;
-    const std::optional<CliOptions> options =
-        ParseCommandLine(args, error);
+    const std::optional<CliOptions> options = ParseCommandLine(args, error);
     if (!options) return UsageError(io, error);
     if (options->Help) {
         io.Out(UsageText());
@@ -117,19 +116,19 @@ int RunCommandLine(const std::vector<std::string>& args, const CliSinks& io) {
         const std::string bytes =
             ratewise::ReportFileBytes(*options->Report, state, result, in.AudioBitrateMode);
         if (!io.WriteReport(*options->Report, bytes, error))
-            return Failure(io, "cannot write the report to " + OneLine(*options->Report) + ": " + OneLine(error));
+            return Failure(io, "cannot write the report to " + OneLine(*options->Report) + ": " +
+                                   OneLine(error));
     }
 
     if (options->BitrateOnly) {
         io.Out(ratewise::FormatNumber(state.VideoBitrateValue) + "\n");
     } else {
         io.Out("Битрейт видео: " + result.VideoBitrateResult + "\n" + "Видео трек: " +
-                 result.VideoTrackResult + "\n" + "Аудио трек: " + result.AudioTrackResult + "\n" +
-                 "Аспект 4:3: " + result.Resolution43Result + "\n" +
-                 "Аспект 16:9: " + result.Resolution169Result + "\n");
+               result.VideoTrackResult + "\n" + "Аудио трек: " + result.AudioTrackResult + "\n" +
+               "Аспект 4:3: " + result.Resolution43Result + "\n" +
+               "Аспект 16:9: " + result.Resolution169Result + "\n");
     }
     return 0;
 }
-
 
 } // namespace ratewise_cli
