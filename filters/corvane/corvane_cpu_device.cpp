@@ -157,8 +157,7 @@ class CpuSession final : public DeviceSession {
         const int rows = source.rows < h_ ? source.rows : h_;
         const int width = source.width < w_ ? source.width : w_;
         for (int y = 0; y < rows; ++y)
-            image_.set_row(y, reinterpret_cast<const unsigned*>(source.data + y * source.pitch),
-                           width);
+            image_.set_row(y, source.data + y * source.pitch, width);
     }
 
     void copy_host_to_buffer(const HostFrame& source, Buffer to) override {

@@ -26,16 +26,18 @@ bool CpuImage::create(int w, int h) {
     return true;
 }
 
-void CpuImage::set_row(int y, const unsigned* pixels, int count) {
+// Pixels are read byte by byte (blue, green, red, unused): host rows may start at any byte when
+// the host pads its rows, so they are never read as whole 32-bit words.
+void CpuImage::set_row(int y, const std::uint8_t* pixels, int count) {
     const std::ptrdiff_t base = (y + kImagePad) * stride_ + kImagePad;
     float* b = planes_[0] + base;
     float* g = planes_[1] + base;
     float* r = planes_[2] + base;
     for (int x = 0; x < count; ++x) {
-        const unsigned p = pixels[x];
-        b[x] = unorm8(p & 0xff);
-        g[x] = unorm8((p >> 8) & 0xff);
-        r[x] = unorm8((p >> 16) & 0xff);
+        const std::uint8_t* p = pixels + 4 * static_cast<std::ptrdiff_t>(x);
+        b[x] = unorm8(p[0]);
+        g[x] = unorm8(p[1]);
+        r[x] = unorm8(p[2]);
     }
 }
 

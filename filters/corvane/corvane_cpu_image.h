@@ -3,6 +3,8 @@
 // texels on every side that holds the clamped edge texels for the fast path.
 #pragma once
 
+#include <cstdint>
+
 #include "corvane_kernels.h"
 
 #include <cstddef>
@@ -34,8 +36,12 @@ class CpuImage {
     bool create(int w, int h);
     int width() const { return w_; }
     int height() const { return h_; }
-    // Row y from `count` 32-bit pixels (count <= width).
-    void set_row(int y, const unsigned* pixels, int count);
+    // Row y from `count` 32-bit pixels, four bytes each, at any address (count <= width).
+    void set_row(int y, const std::uint8_t* pixels, int count);
+    // The same from our own aligned 32-bit pixel arrays.
+    void set_row(int y, const unsigned* pixels, int count) {
+        set_row(y, reinterpret_cast<const std::uint8_t*>(pixels), count);
+    }
     // Copies the edge texels of the picture w × rows (rows <= height) outwards into the border.
     void clamp_borders(int w, int rows);
     CpuTexture texture() const;

@@ -205,7 +205,8 @@ TEST_F(CorvanePlugin, FramesAndFieldsMatchTheKernels) {
     for (const Mode& m : modes) {
         for (int w = 1; w <= 9; ++w) {
             for (int h = 1; h <= 9; ++h) {
-                const int pad = (w + h) % 3 == 0 ? 12 : 0;
+                // Padding of 3 bytes starts rows at odd addresses.
+                const int pad = (w + h) % 3 == 0 ? 12 : (w + h) % 3 == 1 ? 3 : 0;
                 FilterInstance instance(*module_);
                 instance.apply_script(m.call);
                 ASSERT_EQ(instance.start(w, h, pad), 0);
