@@ -7,8 +7,7 @@
 # plug-in of the package with the same filters as the Linux build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-version=$(sed -n 's/^project(VideoToolkit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-plugins=(Corvane Fringel Granulo Keenor Quietra Stillo ZuZazaz tutorial)
+source scripts/release-info.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0

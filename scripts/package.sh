@@ -17,8 +17,7 @@ if ((build)); then
     scripts/build.sh native win64 win32
 fi
 
-version=$(sed -n 's/^project(VideoToolkit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-plugins=(Corvane ZuZazaz Keenor tutorial Fringel Granulo Quietra Stillo)
+source scripts/release-info.sh
 # Every file carries the time of the last commit, so the same tree gives the same packages.
 stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
 staging=$(mktemp -d)
