@@ -50,16 +50,27 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 target_compile_options(gtest PRIVATE -w)
 target_compile_options(gtest_main PRIVATE -w)
 
-# toolkit_test(NAME SOURCES... [LIBS ...] [WINDOW]): a GoogleTest program registered with CTest.
-# WINDOW marks a test that opens real windows (Windows builds run it under Xvfb).
+# toolkit_test(NAME SOURCES... [LIBS ...] [WINDOW] [BOTH_HOST_MODES]): a GoogleTest program
+# registered with CTest. WINDOW marks a test that opens real windows (Windows builds run it
+# under Xvfb). BOTH_HOST_MODES registers it a second time as NAME_in_place, where the filter
+# host runs filters without paramProc in place and passes 64-bit integer script arguments.
 function(toolkit_test name)
-    cmake_parse_arguments(T "WINDOW" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "WINDOW;BOTH_HOST_MODES" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE GTest::gtest_main testsupport ${T_LIBS})
+    if(T_BOTH_HOST_MODES)
+        target_link_libraries(${name} PRIVATE testsupport_host_mode)
+    endif()
     if(TOOLKIT_CAN_RUN_TESTS)
         add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
                  WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
         set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+        if(T_BOTH_HOST_MODES)
+            add_test(NAME ${name}_in_place COMMAND ${name} --gtest_brief=1
+                     WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+            set_tests_properties(${name}_in_place PROPERTIES TIMEOUT 600
+                                 ENVIRONMENT TOOLKIT_TEST_HOST=in-place)
+        endif()
         if(T_WINDOW)
             # Tests that open windows share one display: one at a time, so screenshots show
             # only their own window.
@@ -120,13 +131,22 @@ endfunction()
 # filter host with the native and the Windows plug-in and requires identical bytes.
 set(NATIVE_BUILD_DIR "${CMAKE_SOURCE_DIR}/build/native" CACHE PATH
     "Native build whose filterhost and plug-ins the Windows build compares against")
+# In builds that run their own programs directly, the same case instead runs through our filter
+# host with separate buffers and in place, and requires identical bytes.
 function(add_same_bytes_case name)
     cmake_parse_arguments(S "NO_MMX" "PLUGIN;SIZE;FRAMES;CONFIG;FILTER" "" ${ARGN})
-    if(NOT (WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR))
-        return()
-    endif()
     if(NOT S_FRAMES)
         set(S_FRAMES 3)
+    endif()
+    if(NOT CMAKE_CROSSCOMPILING)
+        add_test(NAME buffer_modes_${name}
+                 COMMAND ${CMAKE_SOURCE_DIR}/testsupport/buffer_modes.sh
+                         ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${S_PLUGIN} ${S_SIZE} ${S_FRAMES}
+                         "${S_CONFIG}" "$<IF:$<BOOL:${S_NO_MMX}>,--no-mmx,>" "${S_FILTER}")
+        set_tests_properties(buffer_modes_${name} PROPERTIES LABELS buffer_modes)
+    endif()
+    if(NOT (WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR))
+        return()
     endif()
     add_test(NAME same_bytes_${name}
              COMMAND ${CMAKE_SOURCE_DIR}/testsupport/same_bytes.sh

@@ -54,7 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         }
         // Settings that only a dialog (or the stored user settings) can make.
         if (in.byte() & 1) set_dialog_settings(module.path(), instance, in);
-        instance.set_mmx_enabled(in.byte() & 1);
+        const std::uint8_t host_flags = in.byte();
+        instance.set_mmx_enabled(host_flags & 1);
+        // Separate buffers as the host program hands them, or one buffer in place.
+        instance.set_buffer_mode(host_flags & 2 ? fh::BufferMode::in_place
+                                                : fh::BufferMode::separate);
         instance.list_text();
         instance.script_line(1 + in.byte());
         int w = in.range(1, 300), h = in.range(1, 300), pad = in.range(0, 64);

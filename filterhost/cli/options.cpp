@@ -32,12 +32,14 @@ const char* usage_text() {
     return "usage:\n"
            "  filterhost info PLUGIN\n"
            "  filterhost run PLUGIN --size WxH [--filter NAME] [--config \"Config(...)\"]\n"
-           "                 [--no-mmx] [--pitch-pad BYTES] [--frames N] IN OUT\n"
+           "                 [--no-mmx] [--in-place] [--pitch-pad BYTES] [--frames N] IN OUT\n"
            "  filterhost bench PLUGIN --size WxH [--frames N] [same options as run]\n"
            "  filterhost bench --copy --size WxH [--frames N] [--pitch-pad BYTES]\n"
            "  filterhost gen --size WxH [--frames N] [--seed S] OUT\n"
            "Frames are raw 32-bit BGRA, top row first; '-' is standard input or output;\n"
-           "a .bmp file holds one frame (its size is read from the file).\n";
+           "a .bmp file holds one frame (its size is read from the file).\n"
+           "A filter without paramProc gets separate source and destination buffers, as in\n"
+           "the host program; --in-place hands it one buffer as both instead.\n";
 }
 
 Options parse_options(int argc, char** argv) {
@@ -68,6 +70,8 @@ Options parse_options(int argc, char** argv) {
             options.config = value();
         else if (arg == "--no-mmx")
             options.no_mmx = true;
+        else if (arg == "--in-place")
+            options.in_place = true;
         else if (arg == "--copy" && copy_bench)
             options.copy = true;
         else if (arg == "--pitch-pad")

@@ -20,7 +20,8 @@ struct Options {
     bool has_size = false;
     int w = 0, h = 0;
     bool no_mmx = false;
-    bool copy = false; // bench: time a plain frame copy instead of a plug-in
+    bool in_place = false; // one buffer for a filter without paramProc
+    bool copy = false;     // bench: time a plain frame copy instead of a plug-in
     int pitch_pad = 0;
     int frames = -1; // -1: not given
     unsigned seed = 1;

@@ -4,10 +4,22 @@
 #include "host_functions.h"
 #include "script_call.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace fh {
 namespace {
+
+std::atomic<BufferMode> g_buffer_mode{BufferMode::separate};
+std::atomic<ScriptValueType> g_script_integer_type{kScriptInt};
+
+// Bytes of a script value that carry nothing for an integer argument: different for every
+// argument and never zero, so a plug-in that reads them gets nonsense.
+std::uint64_t script_noise(size_t index) {
+    std::uint64_t x = 0x9E3779B97F4A7C15ull * (index + 1);
+    x ^= x >> 29;
+    return x | 0x0101010101010101ull;
+}
 
 // Bytes the frame buffers hold before any frame is loaded, padding included; a fixed pattern so
 // that runs are reproducible and padding is not mistaken for black.
@@ -22,7 +34,7 @@ void layout(VFBitmap& bm, int w, int h, std::ptrdiff_t pitch) {
     bm.h = h;
     bm.pitch = pitch;
     bm.modulo = pitch - 4 * static_cast<std::ptrdiff_t>(w);
-    bm.size = static_cast<std::int32_t>(pitch * h);
+    bm.size = pitch * h;
     bm.offset = 0;
 }
 
@@ -34,8 +46,18 @@ bool valid_layout(const VFBitmap& bm) {
 
 } // namespace
 
+void set_default_buffer_mode(BufferMode mode) {
+    g_buffer_mode = mode;
+}
+BufferMode default_buffer_mode() {
+    return g_buffer_mode;
+}
+void set_script_integer_type(ScriptValueType type) {
+    g_script_integer_type = type;
+}
+
 FilterInstance::FilterInstance(const PluginModule& module, const std::string& filter_name)
-    : definition_(module.filter(filter_name).definition) {
+    : definition_(module.filter(filter_name).definition), buffer_mode_(g_buffer_mode) {
     if (definition_->inst_data_size < 0 || definition_->inst_data_size > (1 << 24))
         throw HostError("filter has an impossible instance size");
     // At least one byte, and a multiple of 16 so the record is as aligned as the host's.
@@ -45,6 +67,7 @@ FilterInstance::FilterInstance(const PluginModule& module, const std::string& fi
     fa_.dst = &dst_;
     fa_.src = &src_;
     fa_.last = &last_;
+    fa_.pfsi = &state_;
     fa_.ifp = &preview_;
     if (definition_->initProc) {
         before_call();
@@ -118,10 +141,18 @@ void FilterInstance::apply_script(const std::string& line) {
             throw HostError(call.name + " takes " + std::to_string(count) +
                             " integer arguments, not " + std::to_string(call.args.size()));
         }
+        const ScriptValueType type = g_script_integer_type;
         std::vector<CScriptValue> argv(call.args.size());
         for (size_t i = 0; i < argv.size(); ++i) {
-            argv[i].type = kScriptInt;
-            argv[i].u.i = call.args[i];
+            const std::uint64_t noise = script_noise(i);
+            argv[i].type = type;
+            argv[i].thisPtr = reinterpret_cast<CScriptObject*>(static_cast<std::uintptr_t>(noise));
+            if (type == kScriptLong) {
+                argv[i].u.l = call.args[i];
+            } else {
+                std::memcpy(&argv[i].u, &noise, sizeof noise);
+                argv[i].u.i = call.args[i];
+            }
         }
         before_call();
         f->func_ptr(nullptr, &fa_, argv.data(), static_cast<int>(argv.size()));
@@ -152,7 +183,8 @@ int FilterInstance::start(int w, int h, int pitch_pad) {
     src_ = VFBitmap{};
     layout(src_, w, h, pitch);
     dst_ = src_;
-    separate_ = false;
+    separate_ = buffer_mode_ == BufferMode::separate;
+    rotate_ = separate_ && !definition_->paramProc;
     if (definition_->paramProc) {
         before_call();
         std::int32_t flags = definition_->paramProc(&fa_, host_functions());
@@ -177,6 +209,9 @@ int FilterInstance::start(int w, int h, int pitch_pad) {
         dst_.data = src_.data;
     }
     last_ = src_;
+    state_ = FilterStateInfo{};
+    state_.lCurrentFrame = state_.lCurrentSourceFrame = -1;
+    state_.lMicrosecsPerFrame = state_.lMicrosecsPerSrcFrame = 40000; // 25 frames a second
     int result = 0;
     if (definition_->startProc) {
         before_call();
@@ -194,6 +229,10 @@ int FilterInstance::start(int w, int h, int pitch_pad) {
 
 int FilterInstance::run() {
     if (!started_) throw HostError("runProc called outside a run");
+    ++state_.lCurrentFrame;
+    ++state_.lCurrentSourceFrame;
+    state_.lSourceFrameMS = state_.lDestFrameMS =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(state_.lCurrentFrame) * 40);
     before_call();
     int result = definition_->runProc ? definition_->runProc(&fa_, host_functions()) : 0;
     after_call("runProc");
@@ -212,6 +251,12 @@ int FilterInstance::end() {
 }
 
 void FilterInstance::load_source(const std::uint8_t* pixels) {
+    if (rotate_) {
+        src_buffer_.swap(dst_buffer_);
+        src_.data = reinterpret_cast<Pixel32*>(src_buffer_.data());
+        dst_.data = reinterpret_cast<Pixel32*>(dst_buffer_.data());
+        last_.data = src_.data;
+    }
     size_t row_bytes = 4 * static_cast<size_t>(src_.w);
     for (int y = 0; y < src_.h; ++y) {
         std::uint8_t* row = src_buffer_.data() + static_cast<size_t>(src_.h - 1 - y) * src_.pitch;

@@ -14,8 +14,22 @@
 namespace fh {
 
 // Frames the host accepts: both sides at least 1 and at most this, and pitch × height within
-// the 32-bit size field of the frame record.
+// 32 bits, so the frame's size fits its record on x86 as well.
 constexpr int kMaxFrameSide = 65536;
+
+// How a filter without paramProc gets its frames. Real hosts take a missing paramProc as
+// "separate buffers": the destination is a buffer of its own that still holds an earlier
+// frame. The in-place mode hands over one buffer as both source and destination instead.
+// A filter with paramProc always gets what its answer asks for.
+enum class BufferMode { separate, in_place };
+
+// The mode new instances start with (separate unless changed); tests run under both.
+void set_default_buffer_mode(BufferMode mode);
+BufferMode default_buffer_mode();
+
+// The type the host gives integer script arguments: the host program's kScriptInt (the
+// default) or kScriptLong as some other hosts pass them.
+void set_script_integer_type(ScriptValueType type);
 
 class FilterInstance {
   public:
@@ -34,6 +48,7 @@ class FilterInstance {
     std::uint8_t* record_bytes() { return record_.data(); }
     RecordingPreview& preview() { return preview_; }
     void set_mmx_enabled(bool enabled) { mmx_enabled_ = enabled; }
+    void set_buffer_mode(BufferMode mode) { buffer_mode_ = mode; } // for the next start()
 
     // stringProc's text; std::nullopt when the filter has none. A plug-in that writes beyond the
     // host's 80 bytes makes this throw.
@@ -42,7 +57,9 @@ class FilterInstance {
     // it returns false.
     std::optional<std::string> script_line(int buflen = 256);
     // Calls the script function the line names; throws HostError when the filter has no such
-    // function or the line has the wrong number of arguments.
+    // function or the line has the wrong number of arguments. Each argument is a full script
+    // value whose bytes other than the integer (its object pointer and, for kScriptInt, the
+    // upper half of the value) hold noise, as they may in the host.
     void apply_script(const std::string& line);
     // configProc with the given parent window; throws when the filter has no dialog.
     int configure(HWND parent);
@@ -58,6 +75,9 @@ class FilterInstance {
     const VFBitmap& dst() const { return dst_; }
     bool separate_buffers() const { return separate_; }
     // The source frame from w × h BGRA pixels, top row first (row padding keeps its bytes).
+    // With separate buffers of one layout the two change places first, as the host recycles
+    // its frame buffers: the destination then holds the previous source, never a copy of this
+    // one.
     void load_source(const std::uint8_t* pixels);
     // The destination frame as BGRA pixels, top row first (dst().w × dst().h × 4 bytes).
     void read_destination(std::uint8_t* pixels) const;
@@ -81,7 +101,10 @@ class FilterInstance {
     FilterActivation fa_{};
     std::vector<std::uint8_t> src_buffer_;
     std::vector<std::uint8_t> dst_buffer_;
+    FilterStateInfo state_{};
+    BufferMode buffer_mode_;
     bool separate_ = false;
+    bool rotate_ = false; // separate buffers that change places for each new source
     bool started_ = false;
     bool mmx_enabled_ = true;
     int init_result_ = 0;

@@ -66,6 +66,15 @@ if cmp -s "$work/from_bmp.raw" "$work/from_raw.raw"; then passed=$((passed + 1))
 "$host" run "$fixture" "$work/two.bmp" "$work/three.raw" 2>/dev/null
 "$host" run "$fixture" --size 5x2 --config "Config(2, 0, 0)" "$work/one.raw" "$work/plus2.raw" 2>/dev/null
 if cmp -s "$work/three.raw" "$work/plus2.raw"; then passed=$((passed + 1)); else fail ".bmp output round trip"; fi
+# The second fixture filter has no paramProc and writes into its source: with separate buffers
+# (the default, as in the host program) its output is the stale destination, in place it is black.
+two=(run "$fixture" --filter "host fixture two" --size 4x3)
+"$host" "${two[@]}" "$work/in.raw" "$work/separate.raw" 2>/dev/null
+"$host" "${two[@]}" --in-place "$work/in.raw" "$work/in_place.raw" 2>/dev/null
+head -c $((4 * 3 * 4 * 2)) /dev/zero >"$work/black.raw"
+if cmp -s "$work/in_place.raw" "$work/black.raw" && ! cmp -s "$work/separate.raw" "$work/black.raw"; then
+    passed=$((passed + 1))
+else fail "buffer modes of a filter without paramProc"; fi
 last=$("$host" bench "$fixture" --size 16x8 --frames 5 | tail -n 1)
 if [[ "$last" =~ ^median_ms=[0-9]+\.[0-9]+\ fps=[0-9]+\.[0-9]+$ ]]; then passed=$((passed + 1)); else fail "bench last line: $last"; fi
 if "$host" info "$fixture" | grep -q 'script line: Config(1, 0, 0)'; then passed=$((passed + 1)); else fail "info"; fi

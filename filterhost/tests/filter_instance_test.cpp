@@ -51,6 +51,12 @@ TEST(FilterInstance, ScriptCallsReachTheFunctionWithTheRightArguments) {
     for (const char* bad : {"Config(1, 2)", "Config(1, 2, 3, 4)", "Other(1, 2, 3)", "Config(1,"})
         EXPECT_THROW(instance.apply_script(bad), HostError) << bad;
 
+    // Hosts that pass integers as 64-bit script values reach the same settings.
+    fh::set_script_integer_type(kScriptLong);
+    instance.apply_script("Config(9, 0, -4)");
+    fh::set_script_integer_type(kScriptInt);
+    EXPECT_EQ(instance.script_line(), "Config(9, 0, -4)");
+
     FilterInstance plain(module, "host fixture two");
     EXPECT_THROW(plain.apply_script("Config(1, 2, 3)"), HostError);
     EXPECT_FALSE(plain.list_text().has_value());
@@ -109,6 +115,43 @@ TEST(FilterInstance, RefusedStartLeavesNoRunAndSizesAreChecked) {
     EXPECT_THROW(instance.run(), HostError);
     for (auto [w, h] : {std::pair{0, 4}, {4, 0}, {70000, 1}, {-1, 2}, {65536, 65536}})
         EXPECT_THROW(instance.start(w, h), HostError) << w << "x" << h;
+}
+
+} // namespace
+
+namespace {
+
+// A filter without paramProc gets separate buffers, as the host program takes its missing
+// answer; the destination holds an earlier frame, never a copy of the source. The fixture's
+// second filter writes into its source, so what it leaves in the destination shows that.
+TEST(FilterInstance, WithoutParamProcTheDestinationIsAStaleBufferOfItsOwn) {
+    PluginModule module(plugin_path("HostFixture.vdf"));
+    FilterInstance instance(module, "host fixture two");
+    ASSERT_EQ(instance.start(3, 2, 4), 0);
+    ASSERT_TRUE(instance.separate_buffers());
+    EXPECT_EQ(instance.dst().pitch, instance.src().pitch);
+    const auto first = testing_support::random_bytes(3 * 2 * 4, 21);
+    const auto second = testing_support::random_bytes(3 * 2 * 4, 22);
+    instance.load_source(first.data());
+    EXPECT_NE(instance.read_destination(), first);
+    ASSERT_EQ(instance.run(), 0);
+    const std::vector<std::uint8_t> black(first.size(), 0);
+    EXPECT_NE(instance.read_destination(), black);
+    instance.load_source(second.data()); // the buffers change places: the last source is stale
+    EXPECT_EQ(instance.read_destination(), black);
+    ASSERT_EQ(instance.run(), 0);
+    instance.load_source(first.data());
+    EXPECT_EQ(instance.read_destination(), black);
+    EXPECT_NE(instance.dst().data, instance.src().data);
+    EXPECT_EQ(instance.activation().pfsi->lCurrentFrame, 1);
+
+    FilterInstance in_place(module, "host fixture two");
+    in_place.set_buffer_mode(fh::BufferMode::in_place);
+    ASSERT_EQ(in_place.start(3, 2, 4), 0);
+    EXPECT_FALSE(in_place.separate_buffers());
+    in_place.load_source(first.data());
+    ASSERT_EQ(in_place.run(), 0);
+    EXPECT_EQ(in_place.read_destination(), black);
 }
 
 } // namespace

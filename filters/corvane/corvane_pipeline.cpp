@@ -2,11 +2,21 @@
 
 #include "corvane_kernels.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace corvane {
 
 void process_frame(DeviceSession& session, const FrameSettings& settings, const HostFrame& source,
                    const HostFrame& destination) {
-    if (settings.method != kMethodKnn && settings.method != kMethodQnlm) return;
+    if (settings.method != kMethodKnn && settings.method != kMethodQnlm) {
+        // Any other method passes the frame on; separate buffers get a copy of it.
+        if (source.data == destination.data) return;
+        for (int y = 0; y < source.rows; ++y)
+            std::memcpy(destination.data + destination.pitch * y, source.data + source.pitch * y,
+                        4 * static_cast<std::size_t>(source.width));
+        return;
+    }
     const int w = source.width, h = source.rows;
     const float k = 1.0f / (settings.noise_level * settings.noise_level); // 0 gives +infinity
     const int m = settings.method;

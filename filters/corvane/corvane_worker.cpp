@@ -3,6 +3,7 @@
 #include "corvane_device.h"
 #include "corvane_kernels.h"
 #include "corvane_pipeline.h"
+#include "plugin_util.h"
 
 #include <atomic>
 #include <climits>
@@ -118,11 +119,13 @@ int start_run(CorvaneRecord* record, const VFBitmap& src) {
 
 int run_frame(CorvaneRecord* record, const VFBitmap& src, const VFBitmap& dst) {
     Worker* worker = worker_of(record);
-    if (!worker) return 0;
-    // Frames of another size than the run's buffers pass unchanged.
-    if (src.w != record->frame_width || src.h != record->frame_height || dst.w != src.w ||
-        dst.h != src.h)
+    // Outside a run, and for frames of another size than the run's buffers, the frame passes
+    // unchanged.
+    if (!worker || src.w != record->frame_width || src.h != record->frame_height ||
+        dst.w != src.w || dst.h != src.h) {
+        vdf::pass_through(src, dst);
         return 0;
+    }
     const std::int64_t t0 = sys::counter();
     const std::int64_t frequency = sys::counter_frequency();
     record->source_pixels = src.data;

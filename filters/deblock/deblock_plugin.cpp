@@ -87,8 +87,10 @@ int VDF_CDECL deblock_run(const FilterActivation* fa, const FilterFunctions*) {
     const RunSize* size = run_size(r);
     const VFBitmap& src = *fa->src;
     const VFBitmap& dst = *fa->dst;
-    if (!size || src.w != size->w || src.h != size->h || dst.w != size->w || dst.h != size->h)
-        return 0; // not the frames the run started with: passed on unchanged
+    if (!size || src.w != size->w || src.h != size->h || dst.w != size->w || dst.h != size->h) {
+        vdf::pass_through(src, dst); // not the frames the run started with: passed on unchanged
+        return 0;
+    }
 
     const bool sampling = r->run_counter % kDeblockSampleInterval == 0;
     r->sample_flag = sampling ? 1 : 0;

@@ -89,8 +89,13 @@ int VDF_CDECL granulo_start(FilterActivation* fa, const FilterFunctions*) {
 
 int VDF_CDECL granulo_run(const FilterActivation* fa, const FilterFunctions*) {
     GranuloRecord* r = record_of(fa);
+    // The noise goes onto the destination: a separate one first gets a copy of the source, which
+    // stays as it is (the host may still hold it).
     const VFBitmap& src = *fa->src;
-    granulo::Frame frame{reinterpret_cast<std::uint8_t*>(src.data), src.w, src.h, src.pitch};
+    const VFBitmap& dst = *fa->dst;
+    vdf::pass_through(src, dst);
+    granulo::Frame frame{reinterpret_cast<std::uint8_t*>(dst.data), src.w < dst.w ? src.w : dst.w,
+                         src.h < dst.h ? src.h : dst.h, dst.pitch};
     granulo::Random& random = thread_random;
     // A kind runs when its flag is set and its tables were built at the start of the run.
     const bool white = r->white_noise && has_tables(r->white_tables);
@@ -104,14 +109,6 @@ int VDF_CDECL granulo_run(const FilterActivation* fa, const FilterFunctions*) {
     if (r->stains && has_tables(r->stain_tables) && spacing > 0 &&
         !granulo::add_stains(frame, view(r->stain_tables), spacing, random))
         return 1;
-    // The host runs the filter in place; a separate destination gets the finished frame.
-    const VFBitmap& dst = *fa->dst;
-    if (dst.data != src.data) {
-        const int w = dst.w < src.w ? dst.w : src.w;
-        const int h = dst.h < src.h ? dst.h : src.h;
-        for (int y = 0; y < h; ++y)
-            std::memcpy(vdf::row(dst, y), vdf::row(src, y), static_cast<std::size_t>(w) * 4);
-    }
     return 0;
 }
 

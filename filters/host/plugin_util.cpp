@@ -1,10 +1,32 @@
 #include "plugin_util.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace vdf {
+
+int script_int(const CScriptValue* argv, int argc, int i) {
+    if (!argv || i < 0 || i >= argc) return 0;
+    const CScriptValue& value = argv[i];
+    if (value.type == kScriptInt) return value.u.i;
+    if (value.type == kScriptLong) {
+        const std::int64_t l = value.u.l;
+        return l < INT_MIN ? INT_MIN : l > INT_MAX ? INT_MAX : static_cast<int>(l);
+    }
+    return 0;
+}
+
+void pass_through(const VFBitmap& src, const VFBitmap& dst) {
+    if (src.data == dst.data || !src.data || !dst.data) return;
+    const int w = src.w < dst.w ? src.w : dst.w;
+    const int h = src.h < dst.h ? src.h : dst.h;
+    if (w <= 0) return;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(row(dst, y), row(src, y), 4 * static_cast<std::size_t>(w));
+}
 
 static void vformat(char* buf, int size, const char* format, va_list args) {
     if (!buf || size <= 0) return;

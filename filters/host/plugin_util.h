@@ -19,10 +19,16 @@ template <class Record> Record* instance(const FilterActivation* fa) {
     return static_cast<Record*>(fa->filter_data);
 }
 
-// Integer argument `i` of a script call; 0 when the call has fewer arguments.
-inline int script_int(const CScriptValue* argv, int argc, int i) {
-    return (argv && i >= 0 && i < argc) ? argv[i].u.i : 0;
-}
+// Integer argument `i` of a script call; 0 when the call has fewer arguments. The host program
+// passes integers as kScriptInt, whose value is the 32-bit member alone (the rest of the value
+// is not ours to read); hosts that pass kScriptLong get their value clamped to the int range.
+// Any other type is no integer and reads as 0.
+int script_int(const CScriptValue* argv, int argc, int i);
+
+// A frame passed on unchanged. Without paramProc the host may still hand over separate source
+// and destination buffers; then the picture is copied (the parts both frames have), and in place
+// nothing is done.
+void pass_through(const VFBitmap& src, const VFBitmap& dst);
 
 // Writes "Config(a, b, ...)" into buf, cut to buflen bytes including the terminating zero, and
 // returns true (the host only reads the text).

@@ -1,7 +1,8 @@
 // Our declarations of the host program's filter interface, as plug-ins and our own filter host
 // use it. The host loads our DLLs unchanged, so every record here has the host's binary layout
-// on x86 and x64 Windows. The native Linux build keeps the same field order, with fixed-width
-// 32-bit types wherever the host uses `long` (32 bits on Windows).
+// on x86 and x64 Windows. The native Linux builds keep the same field order, with fixed-width
+// 32-bit types wherever the host uses `long` (32 bits on Windows), so a 64-bit Linux build has
+// the x64 layout and a 32-bit one the x86 layout.
 #pragma once
 
 #include <cstddef>
@@ -41,10 +42,20 @@ struct VFBitmap {
     std::int32_t w, h;
     std::ptrdiff_t pitch;
     std::ptrdiff_t modulo; // pitch less 4 * w
-    std::int32_t size;
-    std::int32_t offset;
+    std::ptrdiff_t size;   // pitch * h
+    std::ptrdiff_t offset;
     std::uint32_t flags;
     HDC hdc;
+};
+
+// Where the host is in the clip; handed over as `pfsi` for runProc.
+struct FilterStateInfo {
+    std::int32_t lCurrentFrame;
+    std::int32_t lMicrosecsPerFrame;
+    std::int32_t lCurrentSourceFrame;
+    std::int32_t lMicrosecsPerSrcFrame;
+    std::int32_t lSourceFrameMS;
+    std::int32_t lDestFrameMS;
 };
 
 struct FilterActivation {
@@ -164,20 +175,32 @@ class IFilterPreview {
 };
 
 // Script values and objects, as the host's script interpreter hands them to a script function.
+// The host program passes an integer argument as kScriptInt; some other hosts pass kScriptLong.
 enum ScriptValueType : std::int32_t {
     kScriptVoid = 0,
     kScriptInt = 1,
+    kScriptPointerToInt = 2,
+    kScriptString = 3,
+    kScriptArray = 4,
+    kScriptObject = 5,
+    kScriptFunctionName = 6,
+    kScriptFunction = 7,
+    kScriptVariable = 8,
+    kScriptLong = 9,
+    kScriptDouble = 10,
 };
 
+// One argument: its type, the object it belongs to, and an 8-byte value. Nothing follows the
+// value: arrays of arguments step by exactly this size (24 bytes on x64, 16 on x86).
 struct CScriptValue {
-    std::int32_t type; // kScriptInt for the integer arguments of a Config call
+    std::int32_t type;
     CScriptObject* thisPtr;
     union {
         int i;
+        std::int64_t l;
+        double d;
         char** s;
-        void* p;
     } u;
-    void* lpVoid;
 };
 
 using ScriptFunctionPtr = void(VDF_CDECL*)(IScriptInterpreter*, void* fa, CScriptValue* argv,
@@ -198,23 +221,51 @@ struct CScriptObject {
     ScriptObjectDef* obj_list;
 };
 
-// Binary layout the host relies on. The x86 numbers are checked where they apply (win32 build).
-#if defined(_WIN32) && !defined(_WIN64)
-static_assert(kFilterDefinitionShortSize == 72, "short filter definition is 72 bytes on x86");
-static_assert(kFilterDefinitionLongSize == 88, "long filter definition is 88 bytes on x86");
-static_assert(sizeof(VFBitmap) == 48, "VFBitmap layout on x86");
-static_assert(offsetof(VFBitmap, pitch) == 24 && offsetof(VFBitmap, hdc) == 44, "VFBitmap on x86");
-static_assert(sizeof(FilterActivation) == 48, "FilterActivation layout on x86");
-static_assert(offsetof(FilterActivation, ifp) == 44, "FilterActivation layout on x86");
-static_assert(sizeof(FilterFunctions) == 36, "FilterFunctions layout on x86");
-static_assert(sizeof(FilterModule) == 20, "FilterModule layout on x86");
-static_assert(sizeof(CScriptValue) == 16 && offsetof(CScriptValue, u) == 8, "CScriptValue on x86");
-static_assert(sizeof(ScriptFunctionDef) == 12 && sizeof(CScriptObject) == 12, "script objects");
+// Binary layout the host relies on, on each width.
+#define VDF_LAYOUT(expr) static_assert(expr, #expr)
+#if UINTPTR_MAX == 0xFFFFFFFFu // x86
+VDF_LAYOUT(kFilterDefinitionShortSize == 72 && kFilterDefinitionLongSize == 88);
+VDF_LAYOUT(offsetof(FilterDefinition, inst_data_size) == 28);
+VDF_LAYOUT(offsetof(FilterDefinition, initProc) == 32);
+VDF_LAYOUT(offsetof(FilterDefinition, script_obj) == 64 &&
+           offsetof(FilterDefinition, fssProc) == 68);
+VDF_LAYOUT(offsetof(FilterDefinition, copyProc) == 84);
+VDF_LAYOUT(sizeof(VFBitmap) == 48 && offsetof(VFBitmap, data) == 4);
+VDF_LAYOUT(offsetof(VFBitmap, w) == 16 && offsetof(VFBitmap, h) == 20);
+VDF_LAYOUT(offsetof(VFBitmap, pitch) == 24 && offsetof(VFBitmap, modulo) == 28);
+VDF_LAYOUT(offsetof(VFBitmap, size) == 32 && offsetof(VFBitmap, offset) == 36);
+VDF_LAYOUT(offsetof(VFBitmap, flags) == 40 && offsetof(VFBitmap, hdc) == 44);
+VDF_LAYOUT(sizeof(FilterActivation) == 48 && offsetof(FilterActivation, dst) == 8);
+VDF_LAYOUT(offsetof(FilterActivation, src) == 12 && offsetof(FilterActivation, x1) == 24);
+VDF_LAYOUT(offsetof(FilterActivation, pfsi) == 40 && offsetof(FilterActivation, ifp) == 44);
+VDF_LAYOUT(sizeof(FilterFunctions) == 36 && offsetof(FilterFunctions, isMMXEnabled) == 12);
+VDF_LAYOUT(sizeof(FilterModule) == 20 && offsetof(FilterModule, hInstModule) == 8);
+VDF_LAYOUT(sizeof(FilterStateInfo) == 24);
+VDF_LAYOUT(sizeof(CScriptValue) == 16 && offsetof(CScriptValue, thisPtr) == 4);
+VDF_LAYOUT(offsetof(CScriptValue, u) == 8);
+VDF_LAYOUT(sizeof(ScriptFunctionDef) == 12 && offsetof(ScriptFunctionDef, arg_list) == 8);
+VDF_LAYOUT(sizeof(CScriptObject) == 12 && offsetof(CScriptObject, func_list) == 4);
+#else // x64
+VDF_LAYOUT(kFilterDefinitionShortSize == 144 && kFilterDefinitionLongSize == 176);
+VDF_LAYOUT(offsetof(FilterDefinition, inst_data_size) == 56);
+VDF_LAYOUT(offsetof(FilterDefinition, initProc) == 64);
+VDF_LAYOUT(offsetof(FilterDefinition, script_obj) == 128);
+VDF_LAYOUT(offsetof(FilterDefinition, fssProc) == 136);
+VDF_LAYOUT(offsetof(FilterDefinition, copyProc) == 168);
+VDF_LAYOUT(sizeof(VFBitmap) == 88 && offsetof(VFBitmap, data) == 8);
+VDF_LAYOUT(offsetof(VFBitmap, w) == 28 && offsetof(VFBitmap, h) == 32);
+VDF_LAYOUT(offsetof(VFBitmap, pitch) == 40 && offsetof(VFBitmap, modulo) == 48);
+VDF_LAYOUT(offsetof(VFBitmap, size) == 56 && offsetof(VFBitmap, offset) == 64);
+VDF_LAYOUT(offsetof(VFBitmap, flags) == 72 && offsetof(VFBitmap, hdc) == 80);
+VDF_LAYOUT(sizeof(FilterActivation) == 80 && offsetof(FilterActivation, dst) == 16);
+VDF_LAYOUT(offsetof(FilterActivation, src) == 24 && offsetof(FilterActivation, x1) == 48);
+VDF_LAYOUT(offsetof(FilterActivation, pfsi) == 64 && offsetof(FilterActivation, ifp) == 72);
+VDF_LAYOUT(sizeof(FilterFunctions) == 72 && offsetof(FilterFunctions, isMMXEnabled) == 24);
+VDF_LAYOUT(sizeof(FilterModule) == 40 && offsetof(FilterModule, hInstModule) == 16);
+VDF_LAYOUT(sizeof(FilterStateInfo) == 24);
+VDF_LAYOUT(sizeof(CScriptValue) == 24 && offsetof(CScriptValue, thisPtr) == 8);
+VDF_LAYOUT(offsetof(CScriptValue, u) == 16);
+VDF_LAYOUT(sizeof(ScriptFunctionDef) == 24 && offsetof(ScriptFunctionDef, arg_list) == 16);
+VDF_LAYOUT(sizeof(CScriptObject) == 24 && offsetof(CScriptObject, func_list) == 8);
 #endif
-#if defined(_WIN64)
-static_assert(kFilterDefinitionShortSize == 144 && kFilterDefinitionLongSize == 176,
-              "filter definition layout on x64");
-static_assert(sizeof(VFBitmap) == 80 && offsetof(VFBitmap, pitch) == 40, "VFBitmap on x64");
-static_assert(sizeof(FilterActivation) == 80, "FilterActivation layout on x64");
-static_assert(sizeof(CScriptValue) == 32 && offsetof(CScriptValue, u) == 16, "CScriptValue on x64");
-#endif
+#undef VDF_LAYOUT

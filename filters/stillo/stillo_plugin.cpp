@@ -38,14 +38,25 @@ int VDF_CDECL stillo_start(FilterActivation* fa, const FilterFunctions*) {
 
 int VDF_CDECL stillo_run(const FilterActivation* fa, const FilterFunctions*) {
     StilloRecord* r = record_of(fa);
-    if (r->threshold == 0 || !r->reference) return 0;
+    if (r->threshold == 0 || !r->reference) {
+        vdf::pass_through(*fa->src, *fa->dst);
+        return 0;
+    }
     // The frame is one flat run of bytes, padding and fourth bytes included. A frame smaller
-    // than the one the run started with is filtered only as far as it reaches.
-    long long frame = static_cast<long long>(fa->src->pitch) * fa->src->h;
-    size_t count = static_cast<size_t>(frame < r->reference_size ? frame : r->reference_size);
+    // than the one the run started with is filtered only as far as it reaches; the bytes of a
+    // larger one beyond the reference pass unchanged.
     auto* src = reinterpret_cast<const std::uint8_t*>(fa->src->data);
     auto* dst = reinterpret_cast<std::uint8_t*>(fa->dst->data);
+    long long frame = static_cast<long long>(fa->src->pitch) * fa->src->h;
+    if (dst != src) {
+        const long long destination = static_cast<long long>(fa->dst->pitch) * fa->dst->h;
+        if (destination < frame) frame = destination;
+    }
+    if (frame <= 0) return 0;
+    size_t count = static_cast<size_t>(frame < r->reference_size ? frame : r->reference_size);
     stillo::filter_bytes(dst, r->reference, src, count, r->threshold);
+    if (dst != src && static_cast<size_t>(frame) > count)
+        std::memcpy(dst + count, src + count, static_cast<size_t>(frame) - count);
     return 0;
 }
 

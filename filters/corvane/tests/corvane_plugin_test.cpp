@@ -2,6 +2,7 @@
 #include "corvane_cpu_device.h"
 #include "corvane_record.h"
 #include "filter_instance.h"
+#include "host_mode.h"
 #include "host_error.h"
 #include "plugin_module.h"
 #include "test_files.h"
@@ -160,6 +161,10 @@ TEST_F(CorvanePlugin, ConfigCallsLimitAndWriteBack) {
          " (QNLM, Noise = 0.33, Blend. quot. = 0.33, Interlaced)"},
         {"Config(5, 0, 0, 10, 10, 10, 10)", 5, 0, 0, 0.1f, 0.1f, 0.1f, 0.1f,
          "Config(5, 0, 0, 10, 10, 10, 10)", ""},
+        // Every argument distinct and non-zero: each is read from its own place.
+        {"Config(1, 2, 3, 30, 60, 20, 10)", 1, 2, 3, 0.3f, 0.6f, 0.2f, 0.1f,
+         "Config(1, 2, 3, 30, 60, 20, 10)",
+         " (QNLM, Noise = 0.60, Blend. quot. = 0.10, Interlaced)"},
     };
     for (const Case& c : cases) {
         FilterInstance instance(*module_);
@@ -218,7 +223,8 @@ TEST_F(CorvanePlugin, FramesAndFieldsMatchTheKernels) {
                 auto expected =
                     expected_frame(input, w, h, pitch, *instance.record<CorvaneRecord>());
                 ASSERT_EQ(instance.run(), 0);
-                ASSERT_EQ(rows_of(buffer, w, pitch, 0, h, 1), expected)
+                ASSERT_EQ(rows_of(testing_support::frame_result(instance), w, pitch, 0, h, 1),
+                          expected)
                     << m.call << " " << w << "x" << h;
                 // Padding between rows is not touched.
                 for (int y = 0; y < h; ++y)
@@ -245,7 +251,7 @@ TEST_F(CorvanePlugin, SwitchingPreserveInterlaceTakesEffectWithTheNextFrame) {
         instance.source_buffer() = input;
         auto expected = expected_frame(input, w, h, 4 * w, *r);
         ASSERT_EQ(instance.run(), 0);
-        EXPECT_EQ(rows_of(instance.source_buffer(), w, 4 * w, 0, h, 1), expected)
+        EXPECT_EQ(rows_of(testing_support::frame_result(instance), w, 4 * w, 0, h, 1), expected)
             << "frame " << frame;
         EXPECT_EQ(r->worker_thread, worker);
         EXPECT_GT(r->frames_per_second, 0);
@@ -259,7 +265,7 @@ TEST_F(CorvanePlugin, UnknownMethodPassesFramesUnchanged) {
     auto input = testing_support::random_bytes(instance.source_buffer().size(), 9);
     instance.source_buffer() = input;
     ASSERT_EQ(instance.run(), 0);
-    EXPECT_EQ(instance.source_buffer(), input);
+    EXPECT_EQ(testing_support::frame_result(instance), input);
 }
 
 // Many runs leave no thread or buffer behind (the sanitizer build checks for leaks); endProc

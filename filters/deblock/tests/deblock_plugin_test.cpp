@@ -4,6 +4,7 @@
 #include "deblock_record.h"
 #include "deblock_test_frames.h"
 #include "filter_instance.h"
+#include "host_mode.h"
 #include "plugin_module.h"
 #include "test_files.h"
 
@@ -101,10 +102,9 @@ TEST_F(DeblockPlugin, ConfigCallListTextAndScriptLine) {
         const char* call;
         int u, v, diagonal;
     };
-    const Case cases[] = {{"Config(2, 0, -5)", 1, 0, 1},
-                          {"Config(0, -1, 0)", 0, 1, 0},
-                          {"Config(1, 1, 1)", 1, 1, 1},
-                          {"Config(0, 0, 0)", 0, 0, 0}};
+    const Case cases[] = {{"Config(2, 0, -5)", 1, 0, 1}, {"Config(0, -1, 0)", 0, 1, 0},
+                          {"Config(0, 0, 9)", 0, 0, 1},  {"Config(-4, 6, 0)", 1, 1, 0},
+                          {"Config(1, 1, 1)", 1, 1, 1},  {"Config(0, 0, 0)", 0, 0, 0}};
     for (const Case& c : cases) {
         instance.apply_script(c.call);
         EXPECT_EQ(r->u_deblock, c.u) << c.call;
@@ -127,7 +127,7 @@ TEST_F(DeblockPlugin, StartResetsTheRunAndKeepsTheOptions) {
     r->run_counter = 77;
     r->adaptive_level = 3;
     ASSERT_EQ(instance.start(16, 9), 0);
-    EXPECT_FALSE(instance.separate_buffers());
+    EXPECT_EQ(instance.separate_buffers(), testing_support::separate_buffers_expected());
     EXPECT_EQ(r->run_counter, 0);
     EXPECT_EQ(r->adaptive_level, 20);
     EXPECT_EQ(r->sample_sum, 0);
@@ -165,9 +165,9 @@ TEST_F(DeblockPlugin, SampleFramesSetTheLevelOverARun) {
         std::memcpy(buffer.data(), frame.data(), frame.size());
         ASSERT_EQ(instance.run(), 0);
         model.filter(frame, pitch);
+        const auto out = testing_support::frame_result(instance);
         for (int y = 0; y < h; ++y)
-            ASSERT_EQ(0, std::memcmp(&buffer[y * pitch], &frame[y * pitch], 4u * w))
-                << "frame " << f;
+            ASSERT_EQ(0, std::memcmp(&out[y * pitch], &frame[y * pitch], 4u * w)) << "frame " << f;
         EXPECT_EQ(r->adaptive_level, model.level()) << "frame " << f;
         EXPECT_EQ(r->run_counter, f + 1);
         EXPECT_EQ(r->sample_flag, 0);
@@ -182,12 +182,13 @@ TEST_F(DeblockPlugin, SampleFramesSetTheLevelOverARun) {
     std::vector<std::uint8_t> frame = deblock_test::blocky_frame(w, h, pad, 999);
     std::memcpy(instance.source_buffer().data(), frame.data(), frame.size());
     ASSERT_EQ(instance.run(), 0);
+    const auto result = testing_support::frame_result(instance);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::uint8_t* px = &frame[y * pitch + 4 * x];
             const deblock::Yuv s = deblock::pixel_to_yuv(px[0], px[1], px[2]);
             std::uint32_t out;
-            std::memcpy(&out, &instance.source_buffer()[y * pitch + 4 * x], 4);
+            std::memcpy(&out, &result[y * pitch + 4 * x], 4);
             ASSERT_EQ(out, deblock::yuv_to_pixel(s.y, s.u, s.v)) << x << "," << y;
         }
 }
@@ -215,7 +216,8 @@ TEST_F(DeblockPlugin, TinyAndOddFramesMatchThePlainAlgorithm) {
             std::memcpy(instance.source_buffer().data(), frame.data(), frame.size());
             ASSERT_EQ(instance.run(), 0);
             model.filter(frame, pitch); // padding bytes are left as they were
-            ASSERT_EQ(instance.source_buffer(), frame) << w << "x" << h << " frame " << f;
+            ASSERT_EQ(testing_support::frame_result(instance), frame)
+                << w << "x" << h << " frame " << f;
         }
     }
 }
@@ -227,7 +229,7 @@ TEST_F(DeblockPlugin, FrameOfAnotherSizePassesUnchanged) {
     std::memcpy(instance.source_buffer().data(), frame.data(), frame.size());
     instance.activation().src->w = 25; // not the frame the run started with
     ASSERT_EQ(instance.run(), 0);
-    EXPECT_EQ(instance.source_buffer(), frame);
+    EXPECT_EQ(testing_support::frame_result(instance), frame);
     EXPECT_EQ(instance.record<DeblockRecord>()->run_counter, 0);
 }
 

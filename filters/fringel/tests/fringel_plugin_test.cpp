@@ -1,5 +1,6 @@
 // The border smear plug-in through our filter host, as the host program drives it.
 #include "filter_instance.h"
+#include "host_mode.h"
 #include "fringel_algorithm.h"
 #include "fringel_record.h"
 #include "plugin_module.h"
@@ -60,12 +61,12 @@ TEST_F(FringelPlugin, NewInstanceIsAllZeroAndPassesFrames) {
     EXPECT_EQ(instance.list_text(), "(Top: 0,0,0. Bot: 0,0,0)");
     EXPECT_EQ(instance.script_line(), "Config(0, 0, 0, 0, 0, 0, 0)");
     ASSERT_EQ(instance.start(7, 5, 3), 0);
-    EXPECT_FALSE(instance.separate_buffers());
+    EXPECT_EQ(instance.separate_buffers(), testing_support::separate_buffers_expected());
     auto frame = testing_support::random_bytes(7 * 5 * 4, 4);
     instance.load_source(frame.data());
     const auto buffer = instance.source_buffer();
     ASSERT_EQ(instance.run(), 0);
-    EXPECT_EQ(instance.source_buffer(), buffer);
+    EXPECT_EQ(testing_support::frame_result(instance), buffer);
 }
 
 // The script call's order differs from the record's; the texts follow the script's order.
@@ -136,7 +137,8 @@ TEST_F(FringelPlugin, RunsInPlaceLikeTheReference) {
                                            fringel::Frame{expected.data(), w, h, pitch},
                                            fringel_settings(*instance.record<FringelRecord>()));
                 ASSERT_EQ(instance.run(), 0);
-                ASSERT_EQ(buffer, expected) << call << " " << w << "x" << h << " pad " << pad;
+                ASSERT_EQ(testing_support::frame_result(instance), expected)
+                    << call << " " << w << "x" << h << " pad " << pad;
             }
         }
     }
@@ -145,6 +147,8 @@ TEST_F(FringelPlugin, RunsInPlaceLikeTheReference) {
 TEST_F(FringelPlugin, RefusedMemoryIsReportedAndLeavesTheFrame) {
     FilterInstance instance(*module_);
     instance.apply_script("Config(10, 4, 20, 10, 4, 20, 5)");
+    // Only the step in place keeps rows aside; with separate buffers it needs no memory.
+    instance.set_buffer_mode(fh::BufferMode::in_place);
     ASSERT_EQ(instance.start(64, 48), 0);
     auto frame = testing_support::random_bytes(64 * 48 * 4, 8);
     instance.load_source(frame.data());

@@ -1,5 +1,6 @@
 // The noise generation plug-in through our filter host, as the host program drives it.
 #include "filter_instance.h"
+#include "host_mode.h"
 #include "granulo_pixels.h"
 #include "granulo_record.h"
 #include "granulo_stains.h"
@@ -92,7 +93,7 @@ std::vector<std::vector<std::uint8_t>> plugin_frames(const PluginModule& module,
         const auto input = testing_support::random_bytes(buffer.size(), 40 + f);
         std::copy(input.begin(), input.end(), buffer.begin()); // the frame keeps its storage
         EXPECT_EQ(instance.run(), 0);
-        out.push_back(instance.destination_buffer());
+        out.push_back(testing_support::frame_result(instance));
     }
     instance.end();
     return out;

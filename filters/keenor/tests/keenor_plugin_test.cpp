@@ -1,5 +1,6 @@
 // The smart sharpening plug-in through our filter host, as the host program drives it.
 #include "filter_instance.h"
+#include "host_mode.h"
 #include "keenor_algorithm.h"
 #include "keenor_presets.h"
 #include "keenor_record.h"
@@ -150,7 +151,7 @@ TEST_F(KeenorPlugin, EveryPresetGivesThePlainArithmeticsBytes) {
             keenor_set_values(r, preset);
             r->view_original = view_original;
             ASSERT_EQ(instance.start(w, h, size[2]), 0);
-            EXPECT_FALSE(instance.separate_buffers());
+            EXPECT_EQ(instance.separate_buffers(), testing_support::separate_buffers_expected());
             keenor::Geometry g;
             ASSERT_TRUE(keenor::make_geometry(w, h, preset.step, preset.radius, g));
             keenor_test::Planes reference(g);
@@ -166,7 +167,7 @@ TEST_F(KeenorPlugin, EveryPresetGivesThePlainArithmeticsBytes) {
                 keenor::run_frame(s, g, reference.b, source.data(), pitch, expected.data(), pitch,
                                   keenor::Kernels::plain);
                 ASSERT_EQ(instance.run(), 0);
-                ASSERT_EQ(instance.destination_buffer(), expected)
+                ASSERT_EQ(testing_support::frame_result(instance), expected)
                     << preset.name << " " << w << "x" << h << " frame " << f;
             }
             instance.end();

@@ -1,5 +1,6 @@
 // The static-image denoise plug-in through our filter host, as the host program drives it.
 #include "filter_instance.h"
+#include "host_mode.h"
 #include "plugin_module.h"
 #include "quietra_algorithm.h"
 #include "quietra_record.h"
@@ -129,7 +130,8 @@ TEST_F(QuietraPlugin, HostPicksThePassPerFrame) {
                 const quietra::LaneThresholds t{
                     {r->threshold_blue, r->threshold_green, r->threshold_red, 100}};
                 ASSERT_EQ(instance.start(w, h, pad), 0);
-                EXPECT_FALSE(instance.separate_buffers());
+                EXPECT_EQ(instance.separate_buffers(),
+                          testing_support::separate_buffers_expected());
                 const std::ptrdiff_t pitch = 4 * w + pad;
                 for (bool mmx : {true, false, true}) {
                     instance.set_mmx_enabled(mmx);
@@ -146,10 +148,11 @@ TEST_F(QuietraPlugin, HostPicksThePassPerFrame) {
                         quietra::denoise_byte_mode_plain(expected.data(), input.data(), pitch, w, h,
                                                          t);
                     ASSERT_EQ(instance.run(), 0);
-                    ASSERT_EQ(buffer, expected)
+                    const auto result = testing_support::frame_result(instance);
+                    ASSERT_EQ(result, expected)
                         << w << "x" << h << " pad " << pad << " mmx " << mmx;
                     if (h == 1) {
-                        ASSERT_EQ(buffer, input) << "a frame of height 1 is unchanged";
+                        ASSERT_EQ(result, input) << "a frame of height 1 is unchanged";
                     }
                 }
             }

@@ -1,5 +1,6 @@
 // The dynamic noise reduction plug-in through our filter host, as the host program drives it.
 #include "filter_instance.h"
+#include "host_mode.h"
 #include "plugin_module.h"
 #include "stillo_algorithm.h"
 #include "stillo_record.h"
@@ -66,7 +67,7 @@ TEST_F(StilloPlugin, NewInstanceHasDefaultThreshold) {
 TEST_F(StilloPlugin, FirstFrameIsFilteredAgainstBlackAndReferenceCarriesOver) {
     FilterInstance instance(*module_);
     ASSERT_EQ(instance.start(1, 1), 0);
-    EXPECT_FALSE(instance.separate_buffers());
+    EXPECT_EQ(instance.separate_buffers(), testing_support::separate_buffers_expected());
     EXPECT_EQ(instance.record<StilloRecord>()->reference_size, 4);
 
     auto frame = pixels({5, 12, 20, 100});
@@ -134,7 +135,8 @@ TEST_F(StilloPlugin, WholeBufferFollowsTheRuleWithPadding) {
                     stillo::filter_bytes_plain(expected.data(), reference.data(), input.data(),
                                                input.size(), threshold);
                     ASSERT_EQ(instance.run(), 0);
-                    ASSERT_EQ(buffer, expected)
+                    // The whole run of bytes is written, so a separate destination's padding too.
+                    ASSERT_EQ(instance.destination_buffer(), expected)
                         << w << "x" << h << " pad " << pad << " frame " << f;
                 }
             }
