@@ -23,8 +23,11 @@ expect_files() {
     [ "$want" = "$have" ] || fail "the $label package holds other files than expected (< missing, > extra):"$'\n'"$(diff <(echo "$want") <(echo "$have") || true)"
 }
 
-plugin_files=("${plugins[@]/#/plugins/}")
-plugin_files=("${plugin_files[@]/%/.vdf}" plugins/Fringel.txt)
+# plugin_files FOLDER: the plug-ins and the help file a package holds in FOLDER.
+plugin_files() {
+    local files=("${plugins[@]/#/$1/}")
+    printf '%s\n' "${files[@]/%/.vdf}" "$1/Fringel.txt"
+}
 
 for arch in win64 win32; do
     name="video-toolkit-$version-$arch"
@@ -33,13 +36,17 @@ for arch in win64 win32; do
     mkdir "$work/$arch"
     unzip -q "$zip" -d "$work/$arch"
     dir="$work/$arch/$name"
-    expect_files "$arch" "$dir" Ratewise.exe ratewise-cli.exe filterhost.exe README.txt "${plugin_files[@]}"
+    folder=$(plugin_folder "$arch")
+    mapfile -t files < <(plugin_files "$folder")
+    expect_files "$arch" "$dir" Ratewise.exe ratewise-cli.exe filterhost.exe README.txt "${files[@]}"
+    grep -q "Copy the \"$folder\" folder" "$dir/README.txt" ||
+        fail "$arch: README.txt does not say where the plug-ins go"
     format=pei-x86-64 objdump=x86_64-w64-mingw32-objdump exports=(VirtualdubFilterModuleInit2 VirtualdubFilterModuleDeinit)
     if [ "$arch" = win32 ]; then
         format=pei-i386 objdump=i686-w64-mingw32-objdump
         exports+=(_VirtualdubFilterModuleInit2 _VirtualdubFilterModuleDeinit)
     fi
-    for f in "$dir"/*.exe "$dir"/plugins/*.vdf; do
+    for f in "$dir"/*.exe "$dir/$folder"/*.vdf; do
         [ -f "$f" ] || continue
         "$objdump" -f "$f" | grep -q "file format $format" || fail "$arch: $(basename "$f") is not $format"
         # The version block's key, in UTF-16.
@@ -47,13 +54,39 @@ for arch in win64 win32; do
             fail "$arch: $(basename "$f") has no version resource"
     done
     for p in "${plugins[@]}"; do
-        [ -f "$dir/plugins/$p.vdf" ] || continue
-        table=$("$objdump" -p "$dir/plugins/$p.vdf" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')
+        [ -f "$dir/$folder/$p.vdf" ] || continue
+        table=$("$objdump" -p "$dir/$folder/$p.vdf" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')
         for e in "${exports[@]}"; do
             grep -qE "\] $e\$" <<<"$table" || fail "$arch: $p.vdf does not export $e"
         done
     done
 done
+
+# Both Windows packages' plug-in folders copied into one empty host folder: each width's files
+# land in a folder of their own, nothing is overwritten, and plugins\ stays empty.
+host="$work/host"
+mkdir "$host"
+for arch in win64 win32; do
+    src="$work/$arch/video-toolkit-$version-$arch/$(plugin_folder "$arch")"
+    [ -d "$src" ] || continue
+    [ -e "$host/$(basename "$src")" ] && fail "$arch: $(basename "$src") is already in the host folder"
+    cp -rn "$src" "$host/"
+done
+for arch in win64 win32; do
+    folder=$(plugin_folder "$arch") format=pei-x86-64 objdump=x86_64-w64-mingw32-objdump
+    [ "$arch" = win32 ] && format=pei-i386 objdump=i686-w64-mingw32-objdump
+    mapfile -t files < <(plugin_files "$folder")
+    for f in "${files[@]}"; do
+        cmp -s "$host/$f" "$work/$arch/video-toolkit-$version-$arch/$f" ||
+            fail "host folder: $f is not the $arch package's file"
+    done
+    for f in "$host/$folder"/*.vdf; do
+        "$objdump" -f "$f" | grep -q "file format $format" || fail "host folder: $f is not $format"
+    done
+done
+[ -e "$host/plugins" ] && fail "host folder: a package wrote into plugins\\"
+[ "$(find "$host" -type f | wc -l)" -eq $((2 * (${#plugins[@]} + 1))) ] ||
+    fail "host folder: $(find "$host" -type f | wc -l) files instead of $((2 * (${#plugins[@]} + 1)))"
 
 # Linux: the tools run and every plug-in loads.
 name="video-toolkit-$version-linux-x86_64"
@@ -63,7 +96,8 @@ if [ -f "$tarball" ]; then
     mkdir "$work/linux"
     tar -xzf "$tarball" -C "$work/linux"
     dir="$work/linux/$name"
-    expect_files linux "$dir" bin/filterhost bin/ratewise-cli README.txt "${plugin_files[@]}"
+    mapfile -t files < <(plugin_files plugins)
+    expect_files linux "$dir" bin/filterhost bin/ratewise-cli README.txt "${files[@]}"
     for p in "${plugins[@]}"; do
         if out=$("$dir/bin/filterhost" info "$dir/plugins/$p.vdf" 2>&1) && grep -q '^filter "' <<<"$out"; then
             linux_filters[$p]=$(grep '^filter "' <<<"$out")
@@ -93,7 +127,7 @@ if [ -d "$dir" ]; then
         status=0
         (cd "$dir" && for p in "$@"; do
             echo "== $p"
-            wine filterhost.exe info "plugins\\$p.vdf" 2>&1 | tr -d "\r" || echo "exit status $?"
+            wine filterhost.exe info "plugins64\\$p.vdf" 2>&1 | tr -d "\r" || echo "exit status $?"
         done) >"$dir/../info.txt"
         if [ -f "$program_test" ]; then
             RATEWISE_PROGRAM=$(winepath -w "$dir/Ratewise.exe") wine "$program_test" --gtest_brief=1 || status=1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release packages into dist/: a zip for 64-bit and one for 32-bit Windows
-# (Ratewise.exe, ratewise-cli.exe, filterhost.exe, plugins\ with the eight plug-ins and
-# Fringel.txt, README.txt) and a tarball for Linux (bin/filterhost, bin/ratewise-cli, plugins/,
+# (Ratewise.exe, ratewise-cli.exe, filterhost.exe, README.txt, and the eight plug-ins with
+# Fringel.txt in plugins64\ or plugins32\, the folder the host program of that width looks in
+# besides plugins\) and a tarball for Linux (bin/filterhost, bin/ratewise-cli, plugins/,
 # README.txt). --no-build packages what build/ already holds (the test script uses it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,21 +28,23 @@ mkdir -p dist
 # stage PRESET NAME PLATFORM: copies one build's deliverables into $staging/NAME.
 stage() {
     local bin="build/$1/bin" dir="$staging/$2" platform=$3 exe=
+    local folder
+    folder=$(plugin_folder "$1")
     [ "$1" = native ] || exe=.exe
     local programs=("filterhost$exe" "ratewise-cli$exe")
     [ "$1" = native ] || programs+=(Ratewise.exe)
     for f in "${programs[@]}" "${plugins[@]/%/.vdf}" plugins/Fringel.txt; do
         [ -f "$bin/$f" ] || { echo "package: $bin/$f is missing (build the $1 preset)" >&2; exit 1; }
     done
-    mkdir -p "$dir/plugins"
+    mkdir -p "$dir/$folder"
     if [ "$1" = native ]; then
         mkdir -p "$dir/bin"
         cp "$bin/filterhost" "$bin/ratewise-cli" "$dir/bin/"
     else
         cp "${programs[@]/#/$bin/}" "$dir/"
     fi
-    for p in "${plugins[@]}"; do cp "$bin/$p.vdf" "$dir/plugins/"; done
-    cp "$bin/plugins/Fringel.txt" "$dir/plugins/"
+    for p in "${plugins[@]}"; do cp "$bin/$p.vdf" "$dir/$folder/"; done
+    cp "$bin/plugins/Fringel.txt" "$dir/$folder/"
     # Symbols are of no use to users; exports and resources stay.
     local strip=strip
     [ "$1" = win64 ] && strip=x86_64-w64-mingw32-strip
@@ -55,7 +58,13 @@ stage() {
         echo "Ratewise, a bitrate calculator with Russian texts, and eight filter plug-ins for the"
         echo "video host program."
         echo
-        if [ "$1" = native ]; then cat packaging/linux.txt; else cat packaging/windows.txt; fi
+        if [ "$1" = native ]; then
+            cat packaging/linux.txt
+        else
+            sed -e "s/@FOLDER@/$folder/g" -e "s/@OTHER@/$(plugin_folder "$(other_width "$1")")/g" \
+                -e "s/@WIDTH@/${1#win}/g" -e "s/@OTHER_WIDTH@/$(other_width "$1" | sed 's/win//')/g" \
+                packaging/windows.txt
+        fi
         cat packaging/filters.txt
     } >"$dir/README.txt"
     if [ "$1" != native ]; then sed -i 's/$/\r/' "$dir/README.txt"; fi # Notepad's line ends

@@ -60,18 +60,29 @@ void spinner_moved(HWND dlg, HWND spin) {
     }
 }
 
-// Opens the help file beside the host program in the text editor. The editor is started by its
-// full path from the system folder and the help file's path is one quoted argument, so nothing
-// in the path can name another program or add a command. Failures are ignored.
-void open_help() {
-    wchar_t program[MAX_PATH + 1] = {};
+// The full path of a module; false when there is none or it would be cut short.
+bool module_path(HMODULE module, wchar_t (&path)[MAX_PATH + 1]) {
+    const DWORD n = GetModuleFileNameW(module, path, MAX_PATH + 1);
+    return n != 0 && n <= MAX_PATH;
+}
+
+// Opens the help file in the text editor: Fringel.txt beside this plug-in when it is there (the
+// release packages install both into the plug-in folder of their width), else plugins\Fringel.txt
+// in the host program's folder. The editor is started by its full path from the system folder
+// and the help file's path is one quoted argument, so nothing in the path can name another
+// program or add a command. Failures are ignored.
+void open_help(HMODULE plugin) {
+    wchar_t path[MAX_PATH + 1] = {};
     wchar_t system[MAX_PATH + 1] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH + 1);
-    if (n == 0 || n > MAX_PATH) return; // cut short: the folder would be wrong
     const UINT k = GetSystemDirectoryW(system, MAX_PATH + 1);
     if (k == 0 || k > MAX_PATH) return;
     fringel::HelpLaunch launch;
-    if (!fringel::build_help_launch(program, system, launch)) return;
+    const bool beside = plugin && module_path(plugin, path) &&
+                        fringel::build_help_launch_beside(path, system, launch) &&
+                        GetFileAttributesW(launch.help_file) != INVALID_FILE_ATTRIBUTES;
+    if (!beside &&
+        !(module_path(nullptr, path) && fringel::build_help_launch(path, system, launch)))
+        return;
 
     // The path and a line feed for a debugger; help_file holds at most kMaxHelpPath characters.
     wchar_t line[fringel::kMaxHelpPath + 2] = {};
@@ -116,7 +127,8 @@ INT_PTR CALLBACK fringel_dialog_proc(HWND dlg, UINT message, WPARAM wparam, LPAR
             return TRUE;
         }
         case IDC_HELP_BUTTON:
-            open_help();
+            // The dialog was made from the plug-in's own module.
+            open_help(reinterpret_cast<HMODULE>(GetWindowLongPtrW(dlg, GWLP_HINSTANCE)));
             return TRUE;
         case IDOK:
             EndDialog(dlg, 0);

@@ -27,20 +27,20 @@ bool quotable(const wchar_t* text, std::size_t count = kAll) {
     return true;
 }
 
-} // namespace
-
-bool build_help_launch(const wchar_t* host_program, const wchar_t* system_folder, HelpLaunch& out) {
+// The help file `name` in the folder of the file at `path`, then the editor that opens it.
+bool build_launch(const wchar_t* path, const wchar_t* name, const wchar_t* system_folder,
+                  HelpLaunch& out) {
     out.help_file[0] = out.application[0] = out.command_line[0] = 0;
-    if (!host_program || !system_folder || !system_folder[0]) return false;
+    if (!path || !system_folder || !system_folder[0]) return false;
 
-    // The host's folder: its path up to and including the last separator.
+    // The file's folder: its path up to and including the last separator.
     std::size_t folder = 0;
-    for (std::size_t i = 0; host_program[i]; ++i) {
-        if (host_program[i] == L'\\' || host_program[i] == L'/') folder = i + 1;
+    for (std::size_t i = 0; path[i]; ++i) {
+        if (path[i] == L'\\' || path[i] == L'/') folder = i + 1;
     }
-    if (folder == 0 || !quotable(host_program, folder) || !quotable(system_folder)) return false;
-    if (!append(out.help_file, kMaxHelpPath + 1, host_program, folder) ||
-        !append(out.help_file, kMaxHelpPath + 1, L"plugins\\Fringel.txt"))
+    if (folder == 0 || !quotable(path, folder) || !quotable(system_folder)) return false;
+    if (!append(out.help_file, kMaxHelpPath + 1, path, folder) ||
+        !append(out.help_file, kMaxHelpPath + 1, name))
         return false;
 
     if (!append(out.application, kMaxHelpPath + 1, system_folder)) return false;
@@ -57,6 +57,17 @@ bool build_help_launch(const wchar_t* host_program, const wchar_t* system_folder
     return append(out.command_line, capacity, L"Notepad \"") &&
            append(out.command_line, capacity, out.help_file) &&
            append(out.command_line, capacity, L"\"");
+}
+
+} // namespace
+
+bool build_help_launch(const wchar_t* host_program, const wchar_t* system_folder, HelpLaunch& out) {
+    return build_launch(host_program, L"plugins\\Fringel.txt", system_folder, out);
+}
+
+bool build_help_launch_beside(const wchar_t* plugin_file, const wchar_t* system_folder,
+                              HelpLaunch& out) {
+    return build_launch(plugin_file, L"Fringel.txt", system_folder, out);
 }
 
 } // namespace fringel

@@ -56,4 +56,16 @@ TEST(FringelHelp, BuildsTheEditorCommandOrRefuses) {
     }
 }
 
+// The help file beside the plug-in: the same rules, with the plug-in's own folder.
+TEST(FringelHelp, FindsTheHelpFileBesideThePlugin) {
+    const std::wstring sys = L"C:\\Windows\\system32";
+    fringel::HelpLaunch launch;
+    ASSERT_TRUE(fringel::build_help_launch_beside(L"C:\\Host\\plugins64\\Fringel.vdf", sys.c_str(),
+                                                  launch));
+    EXPECT_EQ(std::wstring(launch.help_file), L"C:\\Host\\plugins64\\Fringel.txt");
+    EXPECT_EQ(std::wstring(launch.command_line), L"Notepad \"C:\\Host\\plugins64\\Fringel.txt\"");
+    EXPECT_FALSE(fringel::build_help_launch_beside(L"C:\\x\" & y\\Fringel.vdf", sys.c_str(), launch));
+    EXPECT_FALSE(fringel::build_help_launch_beside(L"Fringel.vdf", sys.c_str(), launch));
+}
+
 } // namespace
