@@ -106,11 +106,11 @@ WindowPicture capture_window(HWND window) {
     if (width < 1 || height < 1) return {};
     Canvas canvas(width, height);
     if (!canvas.ok()) return {};
-    // The window's own device context, not the screen's: a top-level window draws into a
-    // surface of its own (under Wine, and under desktop composition on Windows) that other
-    // top-level windows do not clip, so nothing lying over it on the screen shows, and nothing
-    // depends on when the display server shows it. PrintWindow or WM_PRINT would be the usual
-    // way, but Wine's default WM_PRINT handling draws neither the frame nor the child controls.
+    // The window's own device context, not the screen's: under Wine, where these tests run, a
+    // top-level window draws into a surface of its own that other top-level windows do not
+    // clip, so nothing lying over it on the screen shows, and nothing depends on when the
+    // display server shows it. PrintWindow or WM_PRINT would be the usual way, but Wine's
+    // default WM_PRINT handling draws neither the frame nor the child controls.
     HDC source = GetWindowDC(window);
     bool copied = source && BitBlt(canvas.dc(), 0, 0, width, height, source, 0, 0, SRCCOPY);
     if (source) ReleaseDC(window, source);
