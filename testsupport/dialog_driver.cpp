@@ -1,13 +1,9 @@
 #include "dialog_driver.h"
 
-#include "png_writer.h"
-#include "test_files.h"
-
 #include <commctrl.h>
 
 #include <atomic>
 #include <thread>
-#include <vector>
 
 namespace testing_support {
 namespace {
@@ -84,40 +80,6 @@ std::wstring item_text(HWND dlg, int id) {
 
 bool is_checked(HWND dlg, int id) {
     return SendDlgItemMessageW(dlg, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
-std::string save_window_png(HWND window, const std::string& name) {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    Sleep(200);
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    int w = rect.right - rect.left, h = rect.bottom - rect.top;
-    if (w < 1 || h < 1) return {};
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h; // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    std::string path;
-    if (bitmap && bits) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY);
-        GdiFlush();
-        auto* bytes = static_cast<std::uint8_t*>(bits);
-        std::vector<std::uint8_t> pixels(bytes, bytes + static_cast<size_t>(w) * h * 4);
-        SelectObject(memory, old);
-        path = artifact_dir() + "/" + name + ".png";
-        if (!write_png(path, w, h, pixels)) path.clear();
-    }
-    if (bitmap) DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return path;
 }
 
 } // namespace testing_support

@@ -3,6 +3,8 @@
 // window messages.
 #pragma once
 
+#include "window_picture.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -25,9 +27,5 @@ void move_trackbar(HWND dlg, int id, int position, UINT scroll_message = WM_HSCR
 int trackbar_position(HWND dlg, int id);
 std::wstring item_text(HWND dlg, int id);
 bool is_checked(HWND dlg, int id);
-
-// Saves what the window shows on the screen as a PNG under the build's artifacts folder;
-// returns the path, or an empty string when it could not be written.
-std::string save_window_png(HWND window, const std::string& name);
 
 } // namespace testing_support
