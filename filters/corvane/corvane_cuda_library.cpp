@@ -27,6 +27,8 @@ void* open_test_library(const char* path) {
 #ifdef _WIN32
     wchar_t wide[1024];
     if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, 1024) == 0) return nullptr;
+    for (wchar_t* c = wide; *c; ++c)
+        if (*c == L'/') *c = L'\\'; // the loader wants backslashes in a path
     return reinterpret_cast<void*>(LoadLibraryExW(wide, nullptr, 0));
 #else
     return dlopen(path, RTLD_NOW | RTLD_LOCAL);
