@@ -151,6 +151,15 @@ void scribble(const Copy2D* c) {
                     c->width_bytes);
 }
 
+Result copy_call(const char* name, const Copy2D* copy, bool unaligned) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!enter(name)) {
+        scribble(copy);
+        return kFailed;
+    }
+    return copy_2d(copy, unaligned);
+}
+
 template <class T> T argument(void** parameters, int i) {
     T value;
     std::memcpy(&value, parameters[i], sizeof value);
@@ -302,20 +311,10 @@ DOUBLE_EXPORT Result API cuArrayDestroy(Array array) {
     return 0;
 }
 DOUBLE_EXPORT Result API cuMemcpy2D_v2(const Copy2D* copy) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!enter("cuMemcpy2D_v2")) {
-        scribble(copy);
-        return kFailed;
-    }
-    return copy_2d(copy, false);
+    return copy_call("cuMemcpy2D_v2", copy, false);
 }
 DOUBLE_EXPORT Result API cuMemcpy2DUnaligned_v2(const Copy2D* copy) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!enter("cuMemcpy2DUnaligned_v2")) {
-        scribble(copy);
-        return kFailed;
-    }
-    return copy_2d(copy, true);
+    return copy_call("cuMemcpy2DUnaligned_v2", copy, true);
 }
 DOUBLE_EXPORT Result API cuMemcpyHtoD_v2(DevicePointer to, const void* from, size_t bytes) {
     ENTER("cuMemcpyHtoD_v2");
