@@ -12,18 +12,23 @@
 
 namespace corvane {
 
+// The id of the CPU device; graphics processors have their driver ordinal (0, 1, …) as id.
+constexpr int kCpuDevice = -2;
+
 struct DeviceInfo {
     std::string name;
     std::uint64_t memory_bytes = 0; // total global memory
-    int major = 0;                  // compute capability major number
-    bool cpu = false;
+    int id = kCpuDevice;
 };
 
-// The devices this process offers, graphics processors first, then the CPU device. The
+// The devices this process offers, graphics processors first, then the CPU device. A graphics
+// processor is listed only when it can run our device code (see list_gpu_devices). The
 // environment variable CORVANE_DEVICES can narrow them: a comma-separated list of "gpu" and
 // "cpu" (anything else, e.g. "none", offers neither). A build without the CPU device
 // (CORVANE_CPU_DEVICE off) never lists it.
 std::vector<DeviceInfo> list_devices();
+// The CPU device, whether offered or not.
+DeviceInfo cpu_device();
 
 // Buffers of a session. Frame-sized buffers hold W × H pixels; the four field buffers hold
 // W × ⌈H/2⌉ pixels, so that the last row of an odd H fits into field A.
@@ -57,10 +62,14 @@ class DeviceSession {
     virtual void denoise(int method, Buffer destination, int w, int rows, float k, float blend) = 0;
     virtual void split_fields(Buffer frame, Buffer field_a, Buffer field_b, int w, int h) = 0;
     virtual void mux_fields(Buffer frame, Buffer first, Buffer second, int w, int h) = 0;
+    // True once a device call of this session has failed: from then on it does nothing, and
+    // the frame in progress has to be computed by another device.
+    virtual bool failed() const { return false; }
 };
 
-// A session on device `index` of list_devices(); null when the device does not exist or cannot
-// be opened. Called on the thread that will use the session.
-std::unique_ptr<DeviceSession> open_session(int index);
+// A session on the device with id `id` (see DeviceInfo) when that kind of device is offered;
+// null when the device does not exist or cannot be opened. Called on the thread that will use
+// the session.
+std::unique_ptr<DeviceSession> open_session(int id);
 
 } // namespace corvane

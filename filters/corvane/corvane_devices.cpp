@@ -41,27 +41,26 @@ Offer offered() {
 
 } // namespace
 
+DeviceInfo cpu_device() {
+    DeviceInfo cpu;
+    cpu.name = cpu_device_name();
+    cpu.memory_bytes = sys::physical_memory();
+    cpu.id = kCpuDevice;
+    return cpu;
+}
+
 std::vector<DeviceInfo> list_devices() {
     const Offer offer = offered();
     std::vector<DeviceInfo> devices;
     if (offer.gpu) devices = list_gpu_devices();
-    if (offer.cpu) {
-        DeviceInfo cpu;
-        cpu.name = cpu_device_name();
-        cpu.memory_bytes = sys::physical_memory();
-        cpu.major = 1; // it runs everything the kernels ask of a device
-        cpu.cpu = true;
-        devices.push_back(cpu);
-    }
+    if (offer.cpu) devices.push_back(cpu_device());
     return devices;
 }
 
-std::unique_ptr<DeviceSession> open_session(int index) {
-    if (index < 0) return nullptr;
+std::unique_ptr<DeviceSession> open_session(int id) {
     const Offer offer = offered();
-    const int gpus = offer.gpu ? static_cast<int>(list_gpu_devices().size()) : 0;
-    if (index < gpus) return open_gpu_session(index);
-    if (offer.cpu && index == gpus) return open_cpu_session();
+    if (id >= 0 && offer.gpu) return open_gpu_session(id);
+    if (id == kCpuDevice && offer.cpu) return open_cpu_session();
     return nullptr;
 }
 

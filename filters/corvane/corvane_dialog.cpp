@@ -1,5 +1,6 @@
 // The settings dialog of the spatial denoiser (Windows builds): the seven settings, the device
-// and its memory, the measured frame rate once a second, and the host's preview with Apply.
+// in use and its memory and the measured frame rate (both again once a second), and the host's
+// preview with Apply.
 #include "corvane_record.h"
 #include "corvane_resource.h"
 #include "corvane_settings.h"
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -69,6 +71,16 @@ void read_settings(HWND dlg) {
     r->qnlm_blend = read_level(dlg, IDC_QNLM_BLEND);
 }
 
+// The device that runs the filter: a run that had to leave its graphics processor for the CPU
+// device changes it, so the timer shows it again.
+void show_device(HWND dlg, const CorvaneRecord* r) {
+    char shown[sizeof r->device_name] = {};
+    GetDlgItemTextA(dlg, IDC_DEVICE_NAME, shown, sizeof shown);
+    if (std::strncmp(shown, r->device_name, sizeof shown) != 0)
+        SetDlgItemTextA(dlg, IDC_DEVICE_NAME, r->device_name);
+    vdf::set_item_int(dlg, IDC_DEVICE_MEMORY, r->device_memory);
+}
+
 void init_dialog(HWND dlg, FilterActivation* fa) {
     vdf::dialog_store_instance(dlg, reinterpret_cast<LPARAM>(fa));
     const CorvaneRecord* r = static_cast<const CorvaneRecord*>(fa->filter_data);
@@ -81,8 +93,7 @@ void init_dialog(HWND dlg, FilterActivation* fa) {
     show_level(dlg, IDC_KNN_BLEND, r->knn_blend);
     show_level(dlg, IDC_QNLM_NOISE, r->qnlm_noise_level);
     show_level(dlg, IDC_QNLM_BLEND, r->qnlm_blend);
-    SetDlgItemTextA(dlg, IDC_DEVICE_NAME, r->device_name);
-    vdf::set_item_int(dlg, IDC_DEVICE_MEMORY, r->device_memory);
+    show_device(dlg, r);
     show_method_rows(dlg);
     show_invert(dlg);
     SetTimer(dlg, kRateTimer, kRateInterval, nullptr);
@@ -95,8 +106,10 @@ INT_PTR CALLBACK corvane_dialog_proc(HWND dlg, UINT message, WPARAM wparam, LPAR
         init_dialog(dlg, reinterpret_cast<FilterActivation*>(lparam));
         return TRUE;
     case WM_TIMER:
-        if (wparam == kRateTimer)
+        if (wparam == kRateTimer) {
             vdf::set_item_int(dlg, IDC_FRAMES_PER_SECOND, record_of(dlg)->frames_per_second);
+            show_device(dlg, record_of(dlg));
+        }
         return TRUE;
     case WM_DESTROY:
         KillTimer(dlg, kRateTimer);

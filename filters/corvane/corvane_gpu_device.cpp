@@ -1,7 +1,8 @@
 // The GPU back end over the CUDA driver library: one primary context per session, the embedded
 // device code loaded as a module, the image array read through a texture object, launches on
 // the default stream. Copies are synchronous, so the copy back to the host waits for the
-// kernels. Failed calls leave their step undone, as the pipeline expects of a device.
+// kernels. Every driver call is checked: after the first failure the session does nothing more
+// and reports failed(), so the worker computes the frame elsewhere.
 #include "corvane_cuda_driver.h"
 #include "corvane_gpu_device.h"
 #include "corvane_kernels.h"
@@ -11,30 +12,50 @@ namespace corvane {
 extern const unsigned char kDeviceCode[];
 extern const std::size_t kDeviceCodeSize;
 
+// Set by the build from the device code it embeds and the toolkit it used: the lowest compute
+// capability (major · 10 + minor) and the driver version (as the driver reports it, e.g. 13000
+// for 13.0) that can run it.
+constexpr int kLowestComputeCapability = CORVANE_LOWEST_COMPUTE_CAPABILITY;
+constexpr int kMinimumDriverVersion = CORVANE_MINIMUM_DRIVER_VERSION;
+
 namespace {
 
 using namespace cuda;
 
+struct Kernels {
+    Function knn = nullptr, nlm2 = nullptr, split = nullptr, mux = nullptr;
+    DevicePointer texture_slot = 0;
+};
+
+// Loads the embedded device code into the current context and finds its kernels and the
+// texture slot; false (and no module left loaded) when any of it fails.
+bool load_module(const Driver& d, Module& module, Kernels& k) {
+    if (d.module_load_data(&module, kDeviceCode) != 0) {
+        module = nullptr;
+        return false;
+    }
+    size_t bytes = 0;
+    if (d.module_function(&k.knn, module, "KNN") == 0 &&
+        d.module_function(&k.nlm2, module, "NLM2") == 0 &&
+        d.module_function(&k.split, module, "_FieldsSplit") == 0 &&
+        d.module_function(&k.mux, module, "_FieldsMux") == 0 &&
+        d.module_global(&k.texture_slot, &bytes, module, "texImage") == 0 &&
+        bytes == sizeof(TextureObject))
+        return true;
+    d.module_unload(module);
+    module = nullptr;
+    return false;
+}
+
 class GpuSession final : public DeviceSession {
   public:
     GpuSession(const Driver& d, int ordinal) : d_(d) {
-        if (d_.device_get(&device_, ordinal) != 0) return;
-        if (d_.primary_context_retain(&context_, device_) != 0) {
+        if (!call(d_.device_get(&device_, ordinal)) ||
+            !call(d_.primary_context_retain(&context_, device_))) {
             context_ = nullptr;
             return;
         }
-        if (d_.context_set_current(context_) != 0) return;
-        if (d_.module_load_data(&module_, kDeviceCode) != 0) {
-            module_ = nullptr;
-            return;
-        }
-        size_t bytes = 0;
-        ok_ = d_.module_function(&knn_, module_, "KNN") == 0 &&
-              d_.module_function(&nlm2_, module_, "NLM2") == 0 &&
-              d_.module_function(&split_, module_, "_FieldsSplit") == 0 &&
-              d_.module_function(&mux_, module_, "_FieldsMux") == 0 &&
-              d_.module_global(&texture_slot_, &bytes, module_, "texImage") == 0 &&
-              bytes == sizeof(TextureObject);
+        ok_ = call(d_.context_set_current(context_)) && load_module(d_, module_, kernels_);
     }
 
     ~GpuSession() override {
@@ -47,20 +68,21 @@ class GpuSession final : public DeviceSession {
     }
 
     bool ok() const { return ok_; }
+    bool failed() const override { return failed_; }
 
     bool create_buffers(int w, int h) override {
-        if (w <= 0 || h <= 0) return false;
+        if (w <= 0 || h <= 0 || failed_) return false;
         w_ = w;
         h_ = h;
         const ArrayDescriptor descriptor{static_cast<size_t>(w), static_cast<size_t>(h),
                                          kArrayFormatUnsignedInt8, 4};
-        if (d_.array_create(&array_, &descriptor) != 0) {
+        if (!call(d_.array_create(&array_, &descriptor))) {
             array_ = nullptr;
             return false;
         }
         for (int i = 0; i < kBufferCount; ++i) {
             const size_t rows = i < 2 ? static_cast<size_t>(h) : static_cast<size_t>((h + 1) / 2);
-            if (d_.memory_alloc(&buffers_[i], static_cast<size_t>(w) * rows * 4) != 0) {
+            if (!call(d_.memory_alloc(&buffers_[i], static_cast<size_t>(w) * rows * 4))) {
                 buffers_[i] = 0;
                 return false;
             }
@@ -72,11 +94,11 @@ class GpuSession final : public DeviceSession {
         texture.address_mode[0] = texture.address_mode[1] = texture.address_mode[2] = kAddressClamp;
         texture.filter_mode = kFilterPoint;
         texture.flags = kTextureReadAsInteger; // the shared code normalises the bytes itself
-        if (d_.texture_create(&texture_, &resource, &texture, nullptr) != 0) {
+        if (!call(d_.texture_create(&texture_, &resource, &texture, nullptr))) {
             texture_ = 0;
             return false;
         }
-        return d_.copy_host_to_device(texture_slot_, &texture_, sizeof texture_) == 0;
+        return call(d_.copy_host_to_device(kernels_.texture_slot, &texture_, sizeof texture_));
     }
 
     void copy_host_to_image(const HostFrame& source) override {
@@ -128,20 +150,23 @@ class GpuSession final : public DeviceSession {
     }
 
     void denoise(int method, Buffer destination, int w, int rows, float k, float blend) override {
-        Function f = method == kMethodKnn ? knn_ : method == kMethodQnlm ? nlm2_ : nullptr;
+        Function f = method == kMethodKnn    ? kernels_.knn
+                     : method == kMethodQnlm ? kernels_.nlm2
+                                             : nullptr;
         if (!f || w != w_ || rows <= 0 || rows > h_ || rows > rows_of(destination)) return;
         DevicePointer dst = buffers_[static_cast<int>(destination)];
         void* args[] = {&dst, &w, &rows, &k, &blend};
-        d_.launch(f, static_cast<unsigned>((w + 7) / 8), static_cast<unsigned>((rows + 7) / 8), 1,
-                  8, 8, 1, 0, nullptr, args, nullptr);
+        if (failed_) return;
+        call(d_.launch(f, static_cast<unsigned>((w + 7) / 8), static_cast<unsigned>((rows + 7) / 8),
+                       1, 8, 8, 1, 0, nullptr, args, nullptr));
     }
 
     void split_fields(Buffer frame, Buffer field_a, Buffer field_b, int w, int h) override {
-        fields(split_, frame, field_a, field_b, w, h);
+        fields(kernels_.split, frame, field_a, field_b, w, h);
     }
 
     void mux_fields(Buffer frame, Buffer first, Buffer second, int w, int h) override {
-        fields(mux_, frame, first, second, w, h);
+        fields(kernels_.mux, frame, first, second, w, h);
     }
 
   private:
@@ -158,11 +183,22 @@ class GpuSession final : public DeviceSession {
         c.src_pitch = static_cast<size_t>(w_) * 4;
     }
 
+    // Our buffers are plain allocations with rows of W pixels, as the kernels index them, not
+    // pitches the driver chose: every copy from or to one of them goes through the unaligned
+    // copy, which takes any pitch. Only the host-to-array copy uses the ordinary one.
     void copy(Copy2D& c, int width, int rows) {
-        if (!array_ || width <= 0 || rows <= 0) return;
+        if (!array_ || width <= 0 || rows <= 0 || failed_) return;
         c.width_bytes = static_cast<size_t>(width < w_ ? width : w_) * 4;
         c.height = static_cast<size_t>(rows);
-        d_.copy_2d(&c);
+        const bool linear =
+            c.src_memory_type == kMemoryDevice || c.dst_memory_type == kMemoryDevice;
+        call(linear ? d_.copy_2d_unaligned(&c) : d_.copy_2d(&c));
+    }
+
+    // Records the first failure; false for a failed call.
+    bool call(Result result) {
+        if (result != 0) failed_ = true;
+        return result == 0;
     }
 
     void fields(Function f, Buffer frame, Buffer a, Buffer b, int w, int h) {
@@ -170,42 +206,73 @@ class GpuSession final : public DeviceSession {
         DevicePointer p0 = buffers_[static_cast<int>(frame)], p1 = buffers_[static_cast<int>(a)],
                       p2 = buffers_[static_cast<int>(b)];
         void* args[] = {&p0, &p1, &p2, &w, &h};
-        d_.launch(f, kFieldThreads / 256, 1, 1, 256, 1, 1, 0, nullptr, args, nullptr);
+        if (failed_) return;
+        call(d_.launch(f, kFieldThreads / 256, 1, 1, 256, 1, 1, 0, nullptr, args, nullptr));
     }
 
     const Driver& d_;
     Device device_ = 0;
     Context context_ = nullptr;
     Module module_ = nullptr;
-    Function knn_ = nullptr, nlm2_ = nullptr, split_ = nullptr, mux_ = nullptr;
-    DevicePointer texture_slot_ = 0;
+    Kernels kernels_;
     TextureObject texture_ = 0;
     Array array_ = nullptr;
     DevicePointer buffers_[kBufferCount] = {};
     int w_ = 0, h_ = 0;
     bool ok_ = false;
+    bool failed_ = false;
 };
+
+} // namespace
+
+namespace {
+
+// Whether our device code runs on `device`: its compute capability reaches the lowest one the
+// plug-in carries code for, its compute mode allows a context, and the module really loads in
+// its context (the driver JIT-compiles or refuses here, not when a run starts).
+bool runs_our_code(const Driver& d, Device device) {
+    int major = 0, minor = 0, mode = 0;
+    if (d.device_attribute(&major, kAttributeComputeCapabilityMajor, device) != 0 ||
+        d.device_attribute(&minor, kAttributeComputeCapabilityMinor, device) != 0 ||
+        d.device_attribute(&mode, kAttributeComputeMode, device) != 0)
+        return false;
+    if (major * 10 + minor < kLowestComputeCapability || mode == kComputeModeProhibited)
+        return false;
+    Context context = nullptr;
+    if (d.primary_context_retain(&context, device) != 0) return false;
+    bool loads = false;
+    if (d.context_set_current(context) == 0) {
+        Module module = nullptr;
+        Kernels kernels;
+        loads = load_module(d, module, kernels);
+        if (loads) d.module_unload(module);
+        d.context_set_current(nullptr);
+    }
+    d.primary_context_release(device);
+    return loads;
+}
 
 } // namespace
 
 std::vector<DeviceInfo> list_gpu_devices() {
     std::vector<DeviceInfo> devices;
     const Driver* d = driver();
-    int count = 0;
-    if (!d || d->device_count(&count) != 0) return devices;
+    int version = 0, count = 0;
+    // A driver older than the toolkit the device code was built with cannot load it.
+    if (!d || d->driver_version(&version) != 0 || version < kMinimumDriverVersion ||
+        d->device_count(&count) != 0)
+        return devices;
     for (int i = 0; i < count; ++i) {
         Device device = 0;
-        DeviceInfo info;
         char name[256] = {};
         size_t memory = 0;
-        // A device that does not answer stays in the list (its index is its ordinal) with a
-        // major number of 0, so the query passes over it.
         if (d->device_get(&device, i) != 0 || d->device_name(name, sizeof name - 1, device) != 0 ||
-            d->device_total_memory(&memory, device) != 0 ||
-            d->device_attribute(&info.major, kAttributeComputeCapabilityMajor, device) != 0)
-            info.major = 0;
+            d->device_total_memory(&memory, device) != 0 || !runs_our_code(*d, device))
+            continue;
+        DeviceInfo info;
         info.name = name;
         info.memory_bytes = memory;
+        info.id = i;
         devices.push_back(info);
     }
     return devices;

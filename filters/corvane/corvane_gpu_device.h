@@ -10,7 +10,9 @@
 
 namespace corvane {
 
-// The CUDA devices the driver reports; empty when no driver library is installed.
+// The CUDA devices that can run our device code: a driver at least as new as the toolkit the
+// code was built with, a compute capability (major and minor) at least the lowest one built
+// for, a compute mode that allows a context, and a module that loads. Empty without a driver.
 std::vector<DeviceInfo> list_gpu_devices();
 // A session on CUDA device `ordinal`; null when it cannot be opened or the module not loaded.
 std::unique_ptr<DeviceSession> open_gpu_session(int ordinal);

@@ -5,16 +5,31 @@
 #include "corvane_pipeline.h"
 #include "plugin_util.h"
 
-#include <atomic>
+#include "allocate.h"
+
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <new>
 
 namespace corvane {
 namespace {
 
-std::atomic<int> g_selected_device{-1};
+// The device chosen by the latest query, process-wide; id -1 while none was found.
+std::mutex g_selection_mutex;
+DeviceInfo g_selection = [] {
+    DeviceInfo none;
+    none.id = -1;
+    return none;
+}();
+
+DeviceInfo selection() {
+    std::lock_guard<std::mutex> lock(g_selection_mutex);
+    return g_selection;
+}
 
 Worker* worker_of(const CorvaneRecord* record) {
     return static_cast<Worker*>(record->worker_thread);
@@ -30,25 +45,91 @@ FrameSettings read_settings(const CorvaneRecord* r) {
     return s;
 }
 
+// The device information panel's view of the run: the device in use, and whether the run had
+// to leave its graphics processor.
+void show_device(CorvaneRecord* record, const DeviceInfo& device, bool left_gpu) {
+    const std::string name = left_gpu ? device.name + ", GPU failed" : device.name;
+    std::memset(record->device_name, 0, sizeof record->device_name);
+    std::strncpy(record->device_name, name.c_str(), sizeof record->device_name - 1);
+    record->device_memory = static_cast<std::int32_t>(device.memory_bytes >> 20);
+}
+
+std::unique_ptr<DeviceSession> open_with_buffers(int id, int w, int h) {
+    std::unique_ptr<DeviceSession> session = open_session(id);
+    if (session && !session->create_buffers(w, h)) session.reset();
+    return session;
+}
+
+// Bytes from the first to one past the last pixel of a host picture.
+bool overlap(const HostFrame& a, const HostFrame& b) {
+    auto span = [](const HostFrame& f, const std::uint8_t*& lo, const std::uint8_t*& hi) {
+        const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(f.rows - 1) * f.pitch;
+        lo = f.data + (last < 0 ? last : 0);
+        hi = f.data + (last > 0 ? last : 0) + static_cast<std::ptrdiff_t>(f.width) * 4;
+    };
+    const std::uint8_t *a_lo, *a_hi, *b_lo, *b_hi;
+    span(a, a_lo, a_hi);
+    span(b, b_lo, b_hi);
+    return a_lo < b_hi && b_lo < a_hi;
+}
+
+// One frame. On a graphics processor any failed driver call ends its use for the rest of the
+// run: the same frame is then computed by the CPU device, from the frame as it came (a failed
+// copy back may already have overwritten it when source and destination are one buffer).
+void run_one_frame(Worker* worker, std::unique_ptr<DeviceSession>& session, bool& on_gpu) {
+    CorvaneRecord* record = worker->record;
+    const int w = record->frame_width, h = record->frame_height;
+    const HostFrame source{reinterpret_cast<std::uint8_t*>(record->source_pixels),
+                           worker->source_pitch, w, h};
+    const HostFrame destination{reinterpret_cast<std::uint8_t*>(record->destination_pixels),
+                                worker->destination_pitch, w, h};
+    const FrameSettings settings = read_settings(record);
+    HostFrame input = source;
+    if (on_gpu && overlap(source, destination)) {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(worker->saved_source + static_cast<std::size_t>(y) * w * 4,
+                        source.data + y * source.pitch, static_cast<std::size_t>(w) * 4);
+        input = HostFrame{worker->saved_source, static_cast<std::ptrdiff_t>(w) * 4, w, h};
+    }
+    process_frame(*session, settings, source, destination);
+    if (!session->failed()) return;
+    session = open_with_buffers(kCpuDevice, w, h);
+    on_gpu = false;
+    worker->left_gpu = true;
+    if (session)
+        process_frame(*session, settings, input, destination);
+    else
+        worker->frame_lost = true;
+}
+
 void worker_main(void* argument) {
     auto* worker = static_cast<Worker*>(argument);
     CorvaneRecord* record = worker->record;
     const int w = record->frame_width, h = record->frame_height;
-    std::unique_ptr<DeviceSession> session = open_session(g_selected_device.load());
-    worker->ready = session && session->create_buffers(w, h);
-    if (!worker->ready) session.reset();
+    const int selected = selection().id;
+    std::unique_ptr<DeviceSession> session = open_with_buffers(selected, w, h);
+    bool on_gpu = session && selected >= 0;
+    // While a graphics processor serves, each frame is kept until it is done (for the CPU
+    // device to start again from); without room for that copy the CPU device serves instead.
+    if (on_gpu) {
+        worker->saved_source = static_cast<std::uint8_t*>(
+            vdf::allocate(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4));
+        if (!worker->saved_source) session.reset();
+    }
+    if (!session && selected >= 0) {
+        // The graphics processor could not start the run: the CPU device runs it.
+        on_gpu = false;
+        session = open_with_buffers(kCpuDevice, w, h);
+        worker->left_gpu = session != nullptr;
+    }
+    worker->ready = session != nullptr;
     // Tell startProc whether the run can go ahead.
     sys::set_event(record->done_event);
     while (sys::wait_event(record->start_event)) {
         if (record->worker_command == kCommandQuit) break;
         if (record->worker_command != kCommandProcess) continue;
-        if (session) {
-            const HostFrame source{reinterpret_cast<std::uint8_t*>(record->source_pixels),
-                                   worker->source_pitch, w, h};
-            const HostFrame destination{reinterpret_cast<std::uint8_t*>(record->destination_pixels),
-                                        worker->destination_pitch, w, h};
-            process_frame(*session, read_settings(record), source, destination);
-        }
+        worker->frame_lost = !session;
+        if (session) run_one_frame(worker, session, on_gpu);
         record->worker_command = kCommandIdle;
         sys::set_event(record->done_event);
     }
@@ -64,6 +145,7 @@ void stop_worker(CorvaneRecord* record) {
         sys::join_thread(worker->thread);
         sys::close_thread(worker->thread);
     }
+    if (worker) std::free(worker->saved_source);
     delete worker;
     sys::close_event(record->start_event);
     sys::close_event(record->done_event);
@@ -75,21 +157,21 @@ void stop_worker(CorvaneRecord* record) {
 } // namespace
 
 bool query_device(CorvaneRecord* record) {
-    g_selected_device = -1;
     const std::vector<DeviceInfo> devices = list_devices();
-    for (size_t i = 0; i < devices.size(); ++i) {
-        if (devices[i].major < 1) continue;
-        g_selected_device = static_cast<int>(i);
-        std::memset(record->device_name, 0, sizeof record->device_name);
-        std::strncpy(record->device_name, devices[i].name.c_str(), sizeof record->device_name - 1);
-        record->device_memory = static_cast<std::int32_t>(devices[i].memory_bytes >> 20);
-        return true;
+    DeviceInfo chosen;
+    chosen.id = -1;
+    if (!devices.empty()) chosen = devices.front();
+    {
+        std::lock_guard<std::mutex> lock(g_selection_mutex);
+        g_selection = chosen;
     }
-    return false;
+    if (chosen.id == -1) return false;
+    show_device(record, chosen, false);
+    return true;
 }
 
 int selected_device() {
-    return g_selected_device.load();
+    return selection().id;
 }
 
 int start_run(CorvaneRecord* record, const VFBitmap& src) {
@@ -114,6 +196,9 @@ int start_run(CorvaneRecord* record, const VFBitmap& src) {
         stop_worker(record);
         return 1;
     }
+    // The panel names the device that runs this run.
+    show_device(record, worker->left_gpu ? cpu_device() : selection(), worker->left_gpu);
+    worker->left_gpu_shown = worker->left_gpu;
     return 0;
 }
 
@@ -135,10 +220,15 @@ int run_frame(CorvaneRecord* record, const VFBitmap& src, const VFBitmap& dst) {
     record->worker_command = kCommandProcess;
     sys::set_event(record->start_event);
     sys::wait_event(record->done_event);
+    if (worker->left_gpu && !worker->left_gpu_shown) {
+        show_device(record, cpu_device(), true);
+        worker->left_gpu_shown = true;
+    }
     const std::int64_t elapsed = sys::counter() - t0;
     const std::int64_t rate = frequency / (elapsed > 0 ? elapsed : 1);
     record->frames_per_second = static_cast<std::int32_t>(rate > INT32_MAX ? INT32_MAX : rate);
-    return 0;
+    // A frame that no device could compute is an error the host shows, never a stale picture.
+    return worker->frame_lost ? 1 : 0;
 }
 
 int end_run(CorvaneRecord* record) {

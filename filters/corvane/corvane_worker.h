@@ -6,6 +6,7 @@
 #include "corvane_threads.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace corvane {
 
@@ -17,10 +18,15 @@ struct Worker {
     std::ptrdiff_t source_pitch = 0;
     std::ptrdiff_t destination_pitch = 0;
     bool ready = false; // the session and its buffers exist
+    // Written by the worker before it sets the done event, read by the host's thread after:
+    bool left_gpu = false;   // the run has left the selected graphics processor for the CPU device
+    bool frame_lost = false; // no device could compute the last frame
+    bool left_gpu_shown = false; // the record names the CPU device since (host's thread only)
+    std::uint8_t* saved_source = nullptr; // the frame as it came, while a GPU may still fail
 };
 
-// Selects the first device with compute capability major 1 or higher (process-wide) and fills
-// the record's device name and memory; false when there is none.
+// Selects the first device offered (process-wide; every listed device can run our code) and
+// fills the record's device name and memory; false when there is none.
 bool query_device(CorvaneRecord* record);
 int selected_device();
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using namespace testing_support;
@@ -26,11 +28,12 @@ void type(HWND dlg, int id, const wchar_t* text) {
     SetDlgItemTextW(dlg, id, text);
 }
 
-// The frame rate appears with a tick of the one-second timer; a loaded machine may take longer.
-std::wstring rate_after_tick(HWND dlg, const std::wstring& expected) {
+// The frame rate and the device appear with a tick of the one-second timer; a loaded machine
+// may take longer.
+std::wstring text_after_tick(HWND dlg, int id, const std::wstring& expected) {
     std::wstring text;
     for (int waited = 0; waited < 8000; waited += 100) {
-        text = item_text(dlg, IDC_FRAMES_PER_SECOND);
+        text = item_text(dlg, id);
         if (text == expected) break;
         Sleep(100);
     }
@@ -79,12 +82,26 @@ TEST_F(CorvaneDialog, OpensWithTheSettingsAndTheDevice) {
         EXPECT_TRUE(enabled(dlg, IDC_INVERT_FIELDS));
         EXPECT_FALSE(enabled(dlg, IDC_APPLY));
         // The rate of the last run, 0 for a new instance, appears with the timer's ticks.
-        EXPECT_EQ(rate_after_tick(dlg, L"0"), L"0");
+        EXPECT_EQ(text_after_tick(dlg, IDC_FRAMES_PER_SECOND, L"0"), L"0");
         EXPECT_FALSE(save_window_png(dlg, "corvane_dialog").empty());
         click(dlg, IDCANCEL);
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(instance_.preview().count("InitButton"), 1);
+}
+
+// A run that leaves its graphics processor for the CPU device renames the device in the record;
+// the open panel shows the change.
+TEST_F(CorvaneDialog, InformationPanelFollowsTheDeviceInUse) {
+    open([&](HWND dlg) {
+        const char fallback[] = "CPU (3 threads), GPU failed";
+        std::memcpy(record()->device_name, fallback, sizeof fallback);
+        record()->device_memory = 1234;
+        EXPECT_EQ(text_after_tick(dlg, IDC_DEVICE_NAME, L"CPU (3 threads), GPU failed"),
+                  L"CPU (3 threads), GPU failed");
+        EXPECT_EQ(item_text(dlg, IDC_DEVICE_MEMORY), L"1234");
+        click(dlg, IDCANCEL);
+    });
 }
 
 TEST_F(CorvaneDialog, OkLimitsTypedNumbers) {
@@ -128,7 +145,7 @@ TEST_F(CorvaneDialog, ApplyWithThePreviewStaysAfterCancel) {
         type(dlg, IDC_QNLM_NOISE, L"0.4");
         click(dlg, IDC_METHOD_QNLM);
         click(dlg, IDC_APPLY);
-        EXPECT_EQ(rate_after_tick(dlg, L"57"), L"57");
+        EXPECT_EQ(text_after_tick(dlg, IDC_FRAMES_PER_SECOND, L"57"), L"57");
         click(dlg, IDC_SHOW_PREVIEW);
         EXPECT_FALSE(enabled(dlg, IDC_APPLY));
         click(dlg, IDCANCEL);
