@@ -1,7 +1,8 @@
 # Linux on 32-bit x86 with the host's g++ (multilib). The code-generation flags are those of the
 # 32-bit Windows build (Toolkit.cmake adds -msse2 -mfpmath=sse -mstackrealign for this
-# processor), so this build runs the 32-bit arithmetic of the x86 plug-ins on our machines. Their
-# kernels cannot start 32-bit programs: tests run in user-mode emulation.
+# processor) and the same vector levels, so this build runs the 32-bit arithmetic of the x86
+# plug-ins on our machines. Their kernels may refuse to start 32-bit programs: tests, and the
+# programs that tests start, run in user-mode emulation.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER gcc)
