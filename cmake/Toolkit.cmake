@@ -79,6 +79,22 @@ function(toolkit_test name)
     endif()
 endfunction()
 
+# toolkit_program_command(TARGET VAR): sets VAR to a command that starts the program TARGET from a
+# test script. A Linux build for another processor (native32) gets a small script that starts it
+# under the emulator: the kernels of our machines may refuse to start such programs themselves.
+function(toolkit_program_command target var)
+    if(TOOLKIT_WINDOWS OR NOT CMAKE_CROSSCOMPILING_EMULATOR)
+        set(${var} $<TARGET_FILE:${target}> PARENT_SCOPE)
+        return()
+    endif()
+    set(script ${CMAKE_BINARY_DIR}/emulated/${target})
+    file(GENERATE OUTPUT ${script}
+         CONTENT "#!/bin/sh\nexec ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}> \"$@\"\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                          WORLD_READ WORLD_EXECUTE)
+    set(${var} ${script} PARENT_SCOPE)
+endfunction()
+
 # toolkit_version_resource(TARGET FILE_NAME DESCRIPTION [APP]): gives a Windows binary its
 # version resource (a no-op elsewhere).
 function(toolkit_version_resource target file_name description)
@@ -126,13 +142,22 @@ function(add_vdf_plugin target deliverable)
     endif()
 endfunction()
 
-# add_same_bytes_case(PLUGIN FILE SIZE WxH FRAMES N [CONFIG "Config(...)"] [NO_MMX]):
-# in the win64 build, runs the same generated frames through the native and the Windows
-# filter host with the native and the Windows plug-in and requires identical bytes.
+# Builds for another system or processor that run here through an emulator (win64 under Wine,
+# native32 under qemu) are compared with the native build: the same frames must give the same
+# bytes.
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    set(TOOLKIT_SAME_BYTES ON)
+else()
+    set(TOOLKIT_SAME_BYTES OFF)
+endif()
 set(NATIVE_BUILD_DIR "${CMAKE_SOURCE_DIR}/build/native" CACHE PATH
-    "Native build whose filterhost and plug-ins the Windows build compares against")
-# In builds that run their own programs directly, the same case instead runs through our filter
-# host with separate buffers and in place, and requires identical bytes.
+    "Native build whose filterhost and plug-ins the emulated builds compare against")
+
+# add_same_bytes_case(PLUGIN FILE SIZE WxH FRAMES N [CONFIG "Config(...)"] [NO_MMX]):
+# in the emulated builds, runs the same generated frames through the native filter host with the
+# native plug-in and through this build's filter host with its plug-in and requires identical
+# bytes. In builds that run their own programs directly, the same case instead runs through our
+# filter host with separate buffers and in place, and requires identical bytes.
 function(add_same_bytes_case name)
     cmake_parse_arguments(S "NO_MMX" "PLUGIN;SIZE;FRAMES;CONFIG;FILTER" "" ${ARGN})
     if(NOT S_FRAMES)
@@ -145,13 +170,14 @@ function(add_same_bytes_case name)
                          "${S_CONFIG}" "$<IF:$<BOOL:${S_NO_MMX}>,--no-mmx,>" "${S_FILTER}")
         set_tests_properties(buffer_modes_${name} PROPERTIES LABELS buffer_modes)
     endif()
-    if(NOT (WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR))
+    if(NOT TOOLKIT_SAME_BYTES)
         return()
     endif()
     add_test(NAME same_bytes_${name}
              COMMAND ${CMAKE_SOURCE_DIR}/testsupport/same_bytes.sh
                      ${NATIVE_BUILD_DIR}/bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
-                     ${CMAKE_CROSSCOMPILING_EMULATOR} ${S_PLUGIN} ${S_SIZE} ${S_FRAMES}
-                     "${S_CONFIG}" "$<IF:$<BOOL:${S_NO_MMX}>,--no-mmx,>" "${S_FILTER}")
+                     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_NAME:filterhost> ${S_PLUGIN}
+                     ${S_SIZE} ${S_FRAMES} "${S_CONFIG}" "$<IF:$<BOOL:${S_NO_MMX}>,--no-mmx,>"
+                     "${S_FILTER}")
     set_tests_properties(same_bytes_${name} PROPERTIES LABELS same_bytes)
 endfunction()

@@ -7,6 +7,7 @@ packages=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
     wine wine64 xvfb xauth
     ffmpeg clang libclang-rt-14-dev zip unzip
+    g++-multilib qemu-user
 )
 missing=()
 for p in "${packages[@]}"; do

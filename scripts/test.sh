@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every preset and runs every test: native, sanitize, and the
-# win64 build under Wine (with Xvfb for the windows); the win32 build is compiled only, since
-# 32-bit Windows programs cannot run on these machines. Then the release packages are made,
+# Installs what is missing, builds every preset and runs every test: native, sanitize, native32
+# (the 32-bit x86 code under qemu-i386, compared byte for byte with native), and the win64 build
+# under Wine (with Xvfb for the windows); the win32 build is compiled only, since 32-bit Windows
+# programs cannot run on these machines. Then the release packages are made,
 # unpacked and checked, and each libFuzzer target runs for a short while (45 s, the cache
 # variable TOOLKIT_FUZZ_SECONDS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh native sanitize win64 win32 fuzz
+scripts/build.sh native sanitize native32 win64 win32 fuzz
 status=0
-for preset in native sanitize; do
+for preset in native sanitize native32; do
     echo "== test $preset"
     ctest --preset "$preset" || status=1
 done

@@ -104,6 +104,11 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
     const std::string exe = testing_support::executable_dir() + "/" + program;
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+#ifdef TOOLKIT_TEST_EMULATOR
+    // A build for another processor starts its programs under the emulator its tests run in.
+    static char emulator[] = TOOLKIT_TEST_EMULATOR;
+    argv.insert(argv.begin(), emulator);
+#endif
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -118,7 +123,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
                                      0644);
     ProcessResult result;
     pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -2,6 +2,7 @@
 
 #include "host_error.h"
 
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -126,7 +127,12 @@ void write_bmp(std::FILE* file, const Image& image) {
 }
 
 std::vector<std::uint8_t> generate_frame(int w, int h, int index, std::uint32_t seed) {
-    std::vector<std::uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+    // Counted in 64 bits: in a 32-bit build the byte count of a large frame would wrap.
+    const std::int64_t bytes = 4 * static_cast<std::int64_t>(w) * h;
+    if (bytes < 0 || bytes > INT32_MAX)
+        throw HostError("frame size " + std::to_string(w) + "x" + std::to_string(h) +
+                        " is too large");
+    std::vector<std::uint8_t> pixels(static_cast<size_t>(bytes));
     std::uint32_t state = seed * 2654435761u + static_cast<std::uint32_t>(index) * 40503u + 1u;
     auto next = [&state] {
         state ^= state << 13;

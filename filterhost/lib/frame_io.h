@@ -26,7 +26,8 @@ bool has_extension(const std::string& path, const char* extension);
 std::FILE* open_file(const std::string& path, const char* mode);
 
 // Frame `index` of a generated clip: a smooth picture with moving shapes and per-frame noise,
-// the same bytes for the same arguments on every system.
+// the same bytes for the same arguments on every system. A frame of more bytes than any host
+// frame may hold (2 GiB less one) throws HostError, in 32-bit builds as in 64-bit ones.
 std::vector<std::uint8_t> generate_frame(int w, int h, int index, std::uint32_t seed);
 
 } // namespace fh

@@ -36,6 +36,11 @@ expect_error 2 "--size width" run "$fixture" --size 0x3 "$work/in.raw" "$work/ou
 expect_error 2 "--size height" run "$fixture" --size 4x99999999 "$work/in.raw" "$work/out.raw"
 expect_error 2 "--size takes" run "$fixture" --size 4 "$work/in.raw" "$work/out.raw"
 expect_error 2 "takes 2 file names" run "$fixture" --size 4x3 "$work/in.raw"
+# Frames of more bytes than any host frame holds; in 32-bit builds their byte counts would wrap.
+expect_error 1 "65536x65536 is too large" gen --size 65536x65536 "$work/out.raw"
+expect_error 1 "65536x8192 is too large" gen --size 65536x8192 "$work/out.raw"
+expect_error 1 "65536x65536 is too large" bench --copy --size 65536x65536 --frames 1
+expect_error 1 "65536x65536 is too large" bench "$fixture" --size 65536x65536 --frames 1
 expect_error 1 "cannot load plug-in" run "$work/missing.vdf" --size 4x3 "$work/in.raw" "$work/out.raw"
 expect_error 1 "cannot load plug-in" run "$work/text.vdf" --size 4x3 "$work/in.raw" "$work/out.raw"
 expect_error 1 "is not a filter plug-in" run "$bin/NoExports.vdf" --size 4x3 "$work/in.raw" "$work/out.raw"

@@ -67,6 +67,11 @@ int VDF_CDECL granulo_init(FilterActivation* fa, const FilterFunctions*) {
 int VDF_CDECL granulo_start(FilterActivation* fa, const FilterFunctions*) {
     GranuloRecord* r = record_of(fa);
     free_all_tables(r);
+    // A frame whose stain scratch this build cannot address is refused here, not on each frame.
+    const VFBitmap& src = *fa->src;
+    if (r->stains &&
+        !granulo::stain_scratch_fits(src.w, src.h, granulo::stain_spacing(r->stain_size)))
+        return 1;
     // Every table is in place before the first draw, so a refused allocation draws nothing.
     if ((r->white_noise && !allocate_tables(r->white_tables)) ||
         (r->pink_noise && !allocate_tables(r->pink_tables)) ||

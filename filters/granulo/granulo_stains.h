@@ -59,4 +59,9 @@ std::vector<SubdivisionStep> subdivision_plan(int n, int spacing);
 // cannot get its scratch memory.
 bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Random& random);
 
+// Whether the scratch add_stains needs for a w x h frame can be addressed in this build (it
+// grows as w h / spacing; 32-bit builds cannot hold it for the largest frames at small
+// spacings). startProc refuses such a frame instead of failing on every one of them.
+bool stain_scratch_fits(int w, int h, int spacing);
+
 } // namespace granulo

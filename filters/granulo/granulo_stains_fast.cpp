@@ -67,20 +67,28 @@ inline void add_cells(std::uint8_t* pixels, const std::int32_t* cells, int count
         add_offsets(pixels + 4 * i, {cells[4 * i], cells[4 * i + 1], cells[4 * i + 2]});
 }
 
+// Bytes of scratch for a plane of `size`: node columns of every plane row, then one plane row
+// for the horizontal pass. Worked out in 64 bits, so that it never wraps in a 32-bit build.
+std::uint64_t stain_scratch_bytes(PlaneSize size, int spacing) {
+    const std::uint64_t node_cols = static_cast<std::uint64_t>((size.w - 1) / spacing + 1);
+    return (4 * node_cols * static_cast<std::uint64_t>(size.h) +
+            4 * static_cast<std::uint64_t>(size.w)) *
+           sizeof(std::int32_t);
+}
+
 } // namespace
+
+bool stain_scratch_fits(int w, int h, int spacing) {
+    if (w <= 0 || h <= 0 || spacing <= 0) return true; // nothing to draw
+    return stain_scratch_bytes(stain_plane_size(w, h, spacing), spacing) <= SIZE_MAX / 2;
+}
 
 bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Random& random) {
     const int S = spacing;
+    if (!stain_scratch_fits(frame.w, frame.h, S)) return false;
     const PlaneSize size = stain_plane_size(frame.w, frame.h, S);
     const std::size_t node_cols = static_cast<std::size_t>((size.w - 1) / S + 1);
     const std::size_t row_lanes = 4 * node_cols;
-    // Node columns of every plane row, then one plane row for the horizontal pass. The size is
-    // worked out in 64 bits: a frame whose scratch cannot even be addressed is refused.
-    const std::uint64_t wanted =
-        (static_cast<std::uint64_t>(row_lanes) * static_cast<std::uint64_t>(size.h) +
-         4 * static_cast<std::uint64_t>(size.w)) *
-        sizeof(std::int32_t);
-    if (wanted > SIZE_MAX / 2) return false;
     const std::size_t column_lanes = row_lanes * static_cast<std::size_t>(size.h);
     const std::size_t lanes = column_lanes + 4 * static_cast<std::size_t>(size.w);
     auto* columns = static_cast<std::int32_t*>(vdf::allocate(lanes * sizeof(std::int32_t)));

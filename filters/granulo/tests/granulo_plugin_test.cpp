@@ -5,6 +5,7 @@
 #include "granulo_record.h"
 #include "granulo_stains.h"
 #include "granulo_tables.h"
+#include "host_functions.h"
 #include "plugin_module.h"
 #include "test_files.h"
 
@@ -244,6 +245,37 @@ TEST_F(GranuloPlugin, RefusedAllocationsAreReported) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(instance.read_destination(), frame);
     EXPECT_EQ(instance.run(), 0);
+}
+
+// The largest frames the host hands over (65536 x 8191, pitch x height just under 2 GiB) at
+// small stain spacings need more stain scratch than a 32-bit process can address: startProc
+// refuses them there, before any frame, instead of letting every frame fail or a size wrap.
+// startProc is called on a frame record alone; it reads no pixels.
+TEST_F(GranuloPlugin, StartRefusesFramesTooLargeForTheBuild) {
+    struct Case {
+        bool stains;
+        std::int32_t stain_size;
+        bool refused_in_32_bits;
+    };
+    const Case cases[] = {{true, 1, true}, {true, 2, true}, {true, 16, false}, {false, 1, false}};
+    const bool narrow = sizeof(void*) == 4;
+    for (const Case& c : cases) {
+        FilterInstance instance(*module_);
+        apply(instance.record<GranuloRecord>(), {false, false, c.stains, 20, c.stain_size});
+        VFBitmap frame{};
+        frame.w = 65536;
+        frame.h = 8191;
+        frame.pitch = 4 * 65536;
+        FilterActivation fa = instance.activation();
+        fa.src = fa.dst = fa.last = &frame;
+        const FilterDefinition& d = instance.definition();
+        EXPECT_EQ(d.startProc(&fa, fh::host_functions()), narrow && c.refused_in_32_bits ? 1 : 0)
+            << "stains " << c.stains << ", size " << c.stain_size;
+        d.endProc(&fa, fh::host_functions());
+    }
+    // Where the scratch can be addressed, it is exactly the bound: a frame just inside it starts.
+    EXPECT_TRUE(stain_scratch_fits(65536, 8191, 16));
+    EXPECT_EQ(stain_scratch_fits(65536, 8191, 1), !narrow);
 }
 
 } // namespace

@@ -64,6 +64,11 @@ TEST(KeenorGeometry, NodesReachTheLastPixel) {
     EXPECT_FALSE(keenor::make_geometry(16, 16, 4, 0, g));
     EXPECT_FALSE(keenor::make_geometry(16, 16, -4, 2, g));
     EXPECT_FALSE(keenor::make_geometry(65536, 65536, 1, 2000000000, g));
+    // The largest frame the host hands over (65536 x 8191): its planes of doubles, margins
+    // included, hold just over 2^32 bytes, which a 32-bit build cannot address and refuses
+    // instead of wrapping; a frame a little lower still fits.
+    EXPECT_EQ(keenor::make_geometry(65536, 8191, 1, 1, g), sizeof(std::size_t) == 8);
+    EXPECT_TRUE(keenor::make_geometry(65536, 8000, 1, 1, g));
 }
 
 // Margins copy frame lines 1..radius before the frame and the lines up to the one before the
