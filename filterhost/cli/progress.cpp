@@ -42,7 +42,8 @@ void Progress::frame_done() {
     ++done_;
     if (!enabled_) return;
     const auto now = std::chrono::steady_clock::now();
-    if (now - last_shown_ < kInterval) return;
+    // The first frame shows at once, so the line is there from the start.
+    if (done_ > 1 && now - last_shown_ < kInterval) return;
     last_shown_ = now;
     show(false);
 }
