@@ -23,7 +23,7 @@ struct Stage {
 };
 
 struct Options {
-    std::string command; // info, run, bench, gen
+    std::string command;       // info, run, bench, gen
     std::vector<Stage> stages; // run and bench: one or more (--then), info: one
     bool has_size = false;
     int w = 0, h = 0;

@@ -48,9 +48,9 @@ const std::vector<std::uint8_t>& FilterChain::run(const std::uint8_t* pixels, lo
         const auto begin = std::chrono::steady_clock::now();
         const int code = instance.run();
         if (run_ms)
-            *run_ms += std::chrono::duration<double, std::milli>(
-                           std::chrono::steady_clock::now() - begin)
-                           .count();
+            *run_ms +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                    .count();
         if (code != 0)
             throw HostError("the filter " +
                             (instances_.size() > 1 ? names_[i] + " " : std::string()) +

@@ -73,8 +73,7 @@ void Progress::show(bool final) {
         std::snprintf(part, sizeof part, ", %.1f fps", fps);
         line += part;
         if (total_ > 0 && fps > 0)
-            line += ", " +
-                    clock_text(static_cast<double>(total_ - done_) / fps) + " left";
+            line += ", " + clock_text(static_cast<double>(total_ - done_) / fps) + " left";
     }
     // Rewrites the line in place; spaces cover the rest of a longer line before it (every
     // console understands that, not every one understands escape sequences).

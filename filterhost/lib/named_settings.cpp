@@ -51,8 +51,9 @@ double parse_setting_value(const VdfSetting& s, const std::string& text) {
         value = steps * s.step;
     }
     if (!ok || value < s.low || value > s.high)
-        throw SettingError(std::string(s.name) + " takes " + (whole ? "a whole number" : "a number") +
-                           " from " + range_text(s) + ", not \"" + text + "\"");
+        throw SettingError(std::string(s.name) + " takes " +
+                           (whole ? "a whole number" : "a number") + " from " + range_text(s) +
+                           ", not \"" + text + "\"");
     return value;
 }
 
@@ -68,7 +69,8 @@ void apply_named_setting(FilterInstance& instance, const VdfSettings* table,
     const std::string name = assignment.substr(0, equals);
     for (const VdfSetting* s : list) {
         if (name != s->name) continue;
-        vdf::store_setting(*s, instance.record_bytes(), parse_setting_value(*s, assignment.substr(equals + 1)));
+        vdf::store_setting(*s, instance.record_bytes(),
+                           parse_setting_value(*s, assignment.substr(equals + 1)));
         return;
     }
     if (list.empty()) throw SettingError(filter + " has no named settings");

@@ -69,11 +69,7 @@ void VDF_CDECL fixture_config(IScriptInterpreter*, void* lpVoid, CScriptValue* a
     r->refuse_start = vdf::script_int(argv, argc, 2);
 }
 
-ScriptFunctionDef fixture_functions[] = {
-    {fixture_config, "Config", "0iii"},
-    {nullptr, nullptr, nullptr},
-};
-CScriptObject fixture_script = {nullptr, fixture_functions, nullptr};
+VDF_CONFIG_SCRIPT(fixture_script, fixture_config, "0iii")
 
 FilterDefinition fixture_definition = {
     .name = "host fixture",

@@ -85,17 +85,19 @@ TEST(NamedSettings, SettingsSurviveTheScriptLine) {
         const auto list = fh::settings_list(module.settings(module.filter()));
         FilterInstance changed(module);
         for (const VdfSetting* s : list)
-            if (s->value_type == kVdfWhole) fh::apply_named_setting(changed, module.settings(module.filter()),
-                                                                 std::string(s->name) + "=" + fh::value_text(s->high), file);
+            if (s->value_type == kVdfWhole)
+                fh::apply_named_setting(changed, module.settings(module.filter()),
+                                        std::string(s->name) + "=" + fh::value_text(s->high), file);
         const auto line = changed.script_line();
         ASSERT_TRUE(line) << file;
         FilterInstance restored(module);
         restored.apply_script(*line);
-        for (const VdfSetting* s : list)
-            if (s->value_type == kVdfWhole) // decimals go through the line as hundredths
-                EXPECT_EQ(vdf::setting_value(*s, restored.record_bytes()),
+        for (const VdfSetting* s : list) {
+            if (s->value_type != kVdfWhole) continue; // decimals go through as hundredths
+            EXPECT_EQ(vdf::setting_value(*s, restored.record_bytes()),
                       vdf::setting_value(*s, changed.record_bytes()))
                 << file << ": " << s->name << " through " << *line;
+        }
     }
 }
 
@@ -129,9 +131,11 @@ TEST(NamedSettings, ValuesFollowTheRangeAndSteps) {
     }
     // Steps are stored as the dialog computes them: a whole number of steps times the step.
     PluginModule keenor(testing_support::plugin_path("Keenor.vdf"));
-    for (const VdfSetting* s : fh::settings_list(keenor.settings(keenor.filter())))
-        if (std::string(s->name) == "correction")
+    for (const VdfSetting* s : fh::settings_list(keenor.settings(keenor.filter()))) {
+        if (std::string(s->name) == "correction") {
             EXPECT_EQ(fh::parse_setting_value(*s, "2.37"), 237 * 0.01);
+        }
+    }
 }
 
 TEST(NamedSettings, ABadNameNamesTheValidOnes) {
@@ -141,7 +145,8 @@ TEST(NamedSettings, ABadNameNamesTheValidOnes) {
         fh::apply_named_setting(instance, module.settings(module.filter()), "nope=1", "F.vdf");
         FAIL() << "no error";
     } catch (const SettingError& e) {
-        EXPECT_STREQ(e.what(), "F.vdf has no setting \"nope\"; its settings: add, widen, refuse, gain");
+        EXPECT_STREQ(e.what(),
+                     "F.vdf has no setting \"nope\"; its settings: add, widen, refuse, gain");
     }
     EXPECT_EQ(module.settings(module.filter("host fixture two"))->count, 0);
 }

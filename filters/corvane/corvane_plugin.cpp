@@ -53,21 +53,7 @@ void VDF_CDECL corvane_script_config(IScriptInterpreter*, void* fa, CScriptValue
     corvane::apply_config(record_of(static_cast<FilterActivation*>(fa)), args);
 }
 
-ScriptFunctionDef corvane_script_functions[] = {
-    {corvane_script_config, "Config", "0iiiiiii"},
-    {nullptr, nullptr, nullptr},
-};
-
-CScriptObject corvane_script_object = {nullptr, corvane_script_functions, nullptr};
-
-#ifdef _WIN32
-int VDF_CDECL corvane_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
-    return corvane_config_dialog(fa, parent);
-}
-#else
-// Linux builds have no dialogs: the settings come from the Config call or by name there.
-constexpr FilterConfigProc corvane_config = nullptr;
-#endif
+VDF_CONFIG_SCRIPT(corvane_script_object, corvane_script_config, "0iiiiiii")
 
 FilterDefinition corvane_definition = {
     .name = corvane::kFilterName,
@@ -79,7 +65,7 @@ FilterDefinition corvane_definition = {
     .inst_data_size = sizeof(CorvaneRecord),
     .initProc = corvane_init,
     .runProc = corvane_run,
-    .configProc = corvane_config,
+    .configProc = VDF_DIALOG_CONFIG(corvane_config_dialog),
     .stringProc = corvane_string,
     .startProc = corvane_start,
     .endProc = corvane_end,

@@ -158,20 +158,7 @@ void VDF_CDECL deblock_config_script(IScriptInterpreter*, void* activation, CScr
     r->defaults_flag = 1;
 }
 
-ScriptFunctionDef deblock_functions[] = {
-    {deblock_config_script, "Config", "0iii"},
-    {nullptr, nullptr, nullptr},
-};
-CScriptObject deblock_script = {nullptr, deblock_functions, nullptr};
-
-#ifdef _WIN32
-int VDF_CDECL deblock_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
-    return deblock_config_dialog(fa, parent);
-}
-#else
-// Linux builds have no dialogs: the options come from the Config call or by name there.
-constexpr FilterConfigProc deblock_config = nullptr;
-#endif
+VDF_CONFIG_SCRIPT(deblock_script, deblock_config_script, "0iii")
 
 FilterDefinition deblock_definition = {
     .name = kDeblockName,
@@ -179,7 +166,7 @@ FilterDefinition deblock_definition = {
     .maker = "Tovra",
     .inst_data_size = sizeof(DeblockRecord),
     .runProc = deblock_run,
-    .configProc = deblock_config,
+    .configProc = VDF_DIALOG_CONFIG(deblock_config_dialog),
     .stringProc = deblock_string,
     .startProc = deblock_start,
     .endProc = deblock_end,

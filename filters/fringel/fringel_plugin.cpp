@@ -77,21 +77,7 @@ void VDF_CDECL fringel_config_script(IScriptInterpreter*, void* activation, CScr
         vdf::store_setting(fringel_settings[i], record, vdf::script_int(argv, argc, i));
 }
 
-ScriptFunctionDef fringel_script_functions[] = {
-    {fringel_config_script, "Config", "0iiiiiii"},
-    {nullptr, nullptr, nullptr},
-};
-
-CScriptObject fringel_script_object = {nullptr, fringel_script_functions, nullptr};
-
-#ifdef _WIN32
-int VDF_CDECL fringel_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
-    return fringel_config_dialog(fa, parent);
-}
-#else
-// Linux builds have no dialogs: the settings come from the script call or by name there.
-constexpr FilterConfigProc fringel_config = nullptr;
-#endif
+VDF_CONFIG_SCRIPT(fringel_script_object, fringel_config_script, "0iiiiiii")
 
 FilterDefinition fringel_definition = {
     .name = "Border Smear 1.0 beta",
@@ -100,7 +86,7 @@ FilterDefinition fringel_definition = {
     .inst_data_size = sizeof(FringelRecord),
     .initProc = fringel_init,
     .runProc = fringel_run,
-    .configProc = fringel_config,
+    .configProc = VDF_DIALOG_CONFIG(fringel_config_dialog),
     .stringProc = fringel_string,
     .startProc = fringel_start,
     .endProc = fringel_end,

@@ -118,15 +118,6 @@ int VDF_CDECL granulo_end(FilterActivation* fa, const FilterFunctions*) {
     return 0;
 }
 
-#ifdef _WIN32
-int VDF_CDECL granulo_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
-    return granulo_config_dialog(fa, parent);
-}
-#else
-// Linux builds have no dialogs: the settings are set by name there (filterhost --set).
-constexpr FilterConfigProc granulo_config = nullptr;
-#endif
-
 FilterDefinition granulo_definition = {
     .name = "Granulo",
     .desc = "",
@@ -134,7 +125,7 @@ FilterDefinition granulo_definition = {
     .inst_data_size = sizeof(GranuloRecord),
     .initProc = granulo_init,
     .runProc = granulo_run,
-    .configProc = granulo_config,
+    .configProc = VDF_DIALOG_CONFIG(granulo_config_dialog),
     .startProc = granulo_start,
     .endProc = granulo_end,
 };
@@ -143,7 +134,7 @@ FilterDefinition granulo_definition = {
 // stored as their 32-bit pattern (negative), as the dialog stores them.
 constexpr double kAnyAmount = 4294967295.0;
 
-#define GRANULO_AMOUNT(name, field, default_value, meaning)                                       \
+#define GRANULO_AMOUNT(name, field, default_value, meaning)                                        \
     VDF_WHOLE(name, GranuloRecord, field, 0, kAnyAmount, default_value, meaning)
 
 constexpr VdfSetting granulo_settings[] = {
@@ -151,7 +142,8 @@ constexpr VdfSetting granulo_settings[] = {
     GRANULO_AMOUNT("white_y", white_y, 20, "half-width of the white noise on Y"),
     GRANULO_AMOUNT("white_u", white_u, 20, "half-width of the white noise on U"),
     GRANULO_AMOUNT("white_v", white_v, 20, "half-width of the white noise on V"),
-    VDF_WHOLE("pink", GranuloRecord, pink_noise, 0, 1, 0, "1: add pink (normally distributed) noise"),
+    VDF_WHOLE("pink", GranuloRecord, pink_noise, 0, 1, 0,
+              "1: add pink (normally distributed) noise"),
     GRANULO_AMOUNT("pink_y", pink_y, 20, "variance of the pink noise on Y"),
     GRANULO_AMOUNT("pink_u", pink_u, 10, "variance of the pink noise on U"),
     GRANULO_AMOUNT("pink_v", pink_v, 10, "variance of the pink noise on V"),

@@ -53,7 +53,8 @@ void store_setting(const VdfSetting& s, void* record, double value) {
         break;
     case kVdfFieldI32:
         put(record, s,
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(value))));
+            static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(static_cast<std::int64_t>(value))));
         break;
     case kVdfFieldF32:
         put(record, s, static_cast<float>(value));

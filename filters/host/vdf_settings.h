@@ -42,8 +42,8 @@ typedef struct VdfSetting {
     std::int32_t field_type;
     std::int32_t field_offset; // in the instance record
     std::int32_t reserved;
-    double low, high;   // the range, both ends allowed
-    double step;        // a value is a whole multiple of this (0: any value in the range)
+    double low, high; // the range, both ends allowed
+    double step;      // a value is a whole multiple of this (0: any value in the range)
     double default_value;
     VdfSettingApply apply; // null: the value is stored into the field
 } VdfSetting;
@@ -90,43 +90,40 @@ void write_settings_list_text(char* buf, const VdfSettings& table, const void* r
 namespace vdf {
 
 template <class T> constexpr std::int32_t field_type_of() {
-    if constexpr (std::is_floating_point_v<T>) return sizeof(T) == 4 ? kVdfFieldF32 : kVdfFieldF64;
-    else if constexpr (sizeof(T) == 1) return kVdfFieldU8;
-    else if constexpr (sizeof(T) == 2) return kVdfFieldI16;
-    else return kVdfFieldI32;
+    if constexpr (std::is_floating_point_v<T>)
+        return sizeof(T) == 4 ? kVdfFieldF32 : kVdfFieldF64;
+    else if constexpr (sizeof(T) == 1)
+        return kVdfFieldU8;
+    else if constexpr (sizeof(T) == 2)
+        return kVdfFieldI16;
+    else
+        return kVdfFieldI32;
 }
 
 constexpr VdfSetting declare(const char* name, std::int32_t value_type, std::int32_t field_type,
                              std::size_t offset, double low, double high, double default_value,
                              const char* meaning, VdfSettingApply apply = nullptr,
                              double step = 0) {
-    return {name,
-            meaning,
-            value_type,
-            field_type,
-            static_cast<std::int32_t>(offset),
-            0,
-            low,
-            high,
-            step,
-            default_value,
-            apply};
+    return {name, meaning, value_type,    field_type, static_cast<std::int32_t>(offset), 0, low,
+            high, step,    default_value, apply};
 }
 
 template <std::size_t N>
 constexpr VdfSettings settings_table(const char* filter_name, const VdfSetting (&settings)[N]) {
-    return {kVdfSettingsVersion, static_cast<std::int32_t>(sizeof(VdfSetting)),
-            static_cast<std::int32_t>(N), 0, filter_name, settings};
+    return {kVdfSettingsVersion,
+            static_cast<std::int32_t>(sizeof(VdfSetting)),
+            static_cast<std::int32_t>(N),
+            0,
+            filter_name,
+            settings};
 }
 
 } // namespace vdf
 
 // A setting of the record's field `field`: whole numbers, or decimal numbers.
 #define VDF_WHOLE(name, Record, field, ...)                                                        \
-    vdf::declare(name, kVdfWhole,                                                                \
-                 vdf::field_type_of<decltype(Record::field)>(), offsetof(Record, field),           \
-                 __VA_ARGS__)
+    vdf::declare(name, kVdfWhole, vdf::field_type_of<decltype(Record::field)>(),                   \
+                 offsetof(Record, field), __VA_ARGS__)
 #define VDF_DECIMAL(name, Record, field, ...)                                                      \
-    vdf::declare(name, kVdfDecimal,                                                              \
-                 vdf::field_type_of<decltype(Record::field)>(), offsetof(Record, field),           \
-                 __VA_ARGS__)
+    vdf::declare(name, kVdfDecimal, vdf::field_type_of<decltype(Record::field)>(),                 \
+                 offsetof(Record, field), __VA_ARGS__)

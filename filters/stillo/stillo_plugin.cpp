@@ -70,15 +70,6 @@ int VDF_CDECL stillo_end(FilterActivation* fa, const FilterFunctions*) {
 
 void VDF_CDECL stillo_string(const FilterActivation* fa, const FilterFunctions*, char* buf);
 
-#ifdef _WIN32
-int VDF_CDECL stillo_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
-    return stillo_config_dialog(fa, parent);
-}
-#else
-// Linux builds have no dialogs: the threshold is set by name there (filterhost --set).
-constexpr FilterConfigProc stillo_config = nullptr;
-#endif
-
 FilterDefinition stillo_definition = {
     .name = "dynamic noise reduction",
     .desc = "Reduces noise in the image without blurring.",
@@ -86,7 +77,7 @@ FilterDefinition stillo_definition = {
     .inst_data_size = sizeof(StilloRecord),
     .initProc = stillo_init,
     .runProc = stillo_run,
-    .configProc = stillo_config,
+    .configProc = VDF_DIALOG_CONFIG(stillo_config_dialog),
     .stringProc = stillo_string,
     .startProc = stillo_start,
     .endProc = stillo_end,

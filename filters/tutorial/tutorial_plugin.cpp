@@ -32,7 +32,8 @@ void free_tables(TutorialRecord* r) {
 constexpr VdfSetting tutorial_settings[] = {
     VDF_WHOLE("expand", TutorialRecord, expand, 0, 1, 0,
               "1: output twice as wide, the source beside the adjusted picture"),
-    VDF_WHOLE("third", TutorialRecord, third, 0, 1, 0, "1: the correction at a third of its strength"),
+    VDF_WHOLE("third", TutorialRecord, third, 0, 1, 0,
+              "1: the correction at a third of its strength"),
 };
 constexpr VdfSettings tutorial_settings_table =
     vdf::settings_table("Lumvia Filter", tutorial_settings);
@@ -44,12 +45,7 @@ void VDF_CDECL tutorial_config_script(IScriptInterpreter*, void* fa, CScriptValu
         vdf::store_setting(tutorial_settings[i], record, vdf::script_int(argv, argc, i) != 0);
 }
 
-ScriptFunctionDef tutorial_functions[] = {
-    {tutorial_config_script, "Config", "0ii"},
-    {nullptr, nullptr, nullptr},
-};
-
-CScriptObject tutorial_script = {nullptr, tutorial_functions, nullptr};
+VDF_CONFIG_SCRIPT(tutorial_script, tutorial_config_script, "0ii")
 
 bool VDF_CDECL tutorial_fss(FilterActivation* fa, const FilterFunctions*, char* buf, int buflen) {
     return vdf::write_settings_config_line(buf, buflen, tutorial_settings_table, fa->filter_data);

@@ -170,7 +170,9 @@ TEST_F(FringelDialog, TheDialogGivesWhatTheNamedSettingsGive) {
     open([](HWND dlg) {
         const struct {
             int spin, position;
-        } moves[] = {{IDC_TOP_SMEAR_SPIN, 12}, {IDC_TOP_BLACK_SPIN, 3}, {IDC_BOTTOM_FADE_SPIN, 20},
+        } moves[] = {{IDC_TOP_SMEAR_SPIN, 12},
+                     {IDC_TOP_BLACK_SPIN, 3},
+                     {IDC_BOTTOM_FADE_SPIN, 20},
                      {IDC_STRETCH_SPIN, 4}};
         for (const auto& m : moves) {
             SendDlgItemMessageW(dlg, m.spin, UDM_SETPOS32, 0, m.position);
@@ -179,8 +181,8 @@ TEST_F(FringelDialog, TheDialogGivesWhatTheNamedSettingsGive) {
         }
         click(dlg, IDOK);
     });
-    expect_same_as_named_settings(
-        module_, instance_, {"top_smear=12", "top_black=3", "bottom_fade=20", "stretch=4"});
+    expect_same_as_named_settings(module_, instance_,
+                                  {"top_smear=12", "top_black=3", "bottom_fade=20", "stretch=4"});
 }
 
 } // namespace

@@ -141,9 +141,9 @@ TEST_F(GranuloDialog, TheDialogGivesWhatTheNamedSettingsGive) {
         set_text(dlg, IDC_STAIN_SIZE, L"5");
         click(dlg, IDOK);
     });
-    expect_same_as_named_settings(module_, instance_,
-                                  {"white=1", "pink=1", "white_y=35", "pink_u=3000000000",
-                                   "stain_size=5"});
+    expect_same_as_named_settings(
+        module_, instance_,
+        {"white=1", "pink=1", "white_y=35", "pink_u=3000000000", "stain_size=5"});
 }
 
 } // namespace

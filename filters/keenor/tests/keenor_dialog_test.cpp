@@ -181,8 +181,8 @@ TEST_F(KeenorDialog, TheDialogGivesWhatTheNamedSettingsGive) {
         move_trackbar(dlg, IDC_THRESHOLD, 7);
         click(dlg, IDOK);
     });
-    expect_same_as_named_settings(
-        module_, instance_, {"preset=3", "correction=2.37", "strength=13", "threshold=7000"});
+    expect_same_as_named_settings(module_, instance_,
+                                  {"preset=3", "correction=2.37", "strength=13", "threshold=7000"});
 }
 
 } // namespace
