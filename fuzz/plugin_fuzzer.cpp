@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     Input in(data, size);
     const fh::PluginModule& module = *list[in.byte() % list.size()];
     const auto& filters = module.filters();
-    const FilterDefinition& def = *filters[in.byte() % filters.size()].definition;
+    const fh::RegisteredFilter& filter = filters[in.byte() % filters.size()];
+    const FilterDefinition& def = *filter.definition;
     try {
         fh::FilterInstance instance(module, def.name ? def.name : "");
         if (instance.init_result() != 0) return 0;
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
             if (in.byte() & 1) instance.apply_script(line + ")");
         }
         // Settings that only a dialog (or the stored user settings) can make.
-        if (in.byte() & 1) set_dialog_settings(module.path(), instance, in);
+        if (in.byte() & 1) set_dialog_settings(module, filter, instance, in);
         const std::uint8_t host_flags = in.byte();
         instance.set_mmx_enabled(host_flags & 1);
         // Separate buffers as the host program hands them, or one buffer in place.

@@ -59,31 +59,28 @@ int bench_copy(const Options& options) {
 
 int command_bench(const Options& options) {
     if (options.copy) return bench_copy(options);
-    PluginModule module(options.plugin);
-    auto instance = prepare_instance(module, options, options.w, options.h);
+    FilterChain chain(options.stages, options.w, options.h, options.pitch_pad);
     const int frames = options.frames > 0 ? options.frames : 100;
     const int distinct = 8; // a short clip of different frames, generated before timing
     std::vector<std::vector<std::uint8_t>> clip;
     for (int i = 0; i < distinct; ++i)
         clip.push_back(generate_frame(options.w, options.h, i, options.seed));
 
+    // A chain's time per frame is the sum of its runProcs.
     std::vector<double> times;
     const int warm_up = 2;
     for (int i = 0; i < frames + warm_up; ++i) {
-        instance->load_source(clip[static_cast<size_t>(i % distinct)].data());
-        auto begin = std::chrono::steady_clock::now();
-        int code = instance->run();
-        auto finish = std::chrono::steady_clock::now();
-        if (code != 0)
-            throw HostError("the filter failed on frame " + std::to_string(i) +
-                            " (runProc returned " + std::to_string(code) + ")");
-        if (i >= warm_up)
-            times.push_back(std::chrono::duration<double, std::milli>(finish - begin).count());
+        double ms = 0;
+        chain.run(clip[static_cast<size_t>(i % distinct)].data(), i, &ms);
+        if (i >= warm_up) times.push_back(ms);
     }
-    instance->end();
-    const FilterDefinition& d = instance->definition();
-    std::printf("%s \"%s\" %dx%d, %d frames, runProc only\n", options.plugin.c_str(),
-                d.name ? d.name : "", options.w, options.h, frames);
+    chain.end();
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const FilterDefinition& d = chain.instance(i).definition();
+        std::printf("%s%s \"%s\"", i ? " then " : "", options.stages[i].plugin.c_str(),
+                    d.name ? d.name : "");
+    }
+    std::printf(" %dx%d, %d frames, runProc only\n", options.w, options.h, frames);
     print_figures(times);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "filter_instance.h"
+#include "named_settings.h"
 #include "plugin_module.h"
 
 #include <cstdio>
@@ -36,10 +37,21 @@ std::string callbacks(const FilterDefinition& d) {
     return names;
 }
 
+// One line each: name, range, default, meaning (what --set takes).
+void print_settings(const VdfSettings* table) {
+    const auto list = settings_list(table);
+    if (list.empty()) std::printf("  %-12s (none)\n", "settings:");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const VdfSetting& s = *list[i];
+        std::printf("  %-12s %-13s %s (default %s)  %s\n", i ? "" : "settings:", s.name,
+                    range_text(s).c_str(), value_text(s.default_value).c_str(), s.meaning);
+    }
+}
+
 } // namespace
 
 int command_info(const Options& options) {
-    PluginModule module(options.plugin);
+    PluginModule module(options.stages[0].plugin);
     for (const RegisteredFilter& f : module.filters()) {
         const FilterDefinition& d = *f.definition;
         std::printf("filter \"%s\"\n", d.name ? d.name : "");
@@ -56,6 +68,7 @@ int command_info(const Options& options) {
         } else {
             std::printf("  %-12s (none)\n", "script:");
         }
+        print_settings(module.settings(f));
         FilterInstance instance(module, d.name ? d.name : "");
         if (instance.init_result() != 0) {
             std::printf("  %-12s initProc returned %d\n", "new instance:", instance.init_result());

@@ -3,6 +3,7 @@
 #include "frame_io.h"
 #include "host_error.h"
 #include "prepare.h"
+#include "progress.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -78,14 +79,15 @@ int command_run(const Options& options) {
         throw HostError("a .bmp output holds one frame; the input has " +
                         std::to_string(frames_in_file) + " (use --frames 1)");
 
-    PluginModule module(options.plugin);
-    auto instance = prepare_instance(module, options, w, h);
-    const VFBitmap& dst = instance->dst();
+    FilterChain chain(options.stages, w, h, options.pitch_pad);
+    const VFBitmap& dst = chain.output();
     std::fprintf(stderr, "output %dx%d\n", dst.w, dst.h);
 
     OutputFile out(out_name);
     std::vector<std::uint8_t> frame(4 * static_cast<size_t>(w) * h);
-    std::vector<std::uint8_t> result(4 * static_cast<size_t>(dst.w) * dst.h);
+    long long total = bmp_in ? 1 : frames_in_file;
+    if (total > 0 && limit > 0 && limit < total) total = limit;
+    Progress progress(total);
     long long count = 0;
     while (limit < 0 || count < limit) {
         if (bmp_in) {
@@ -96,21 +98,18 @@ int command_run(const Options& options) {
         }
         if (bmp_out && count == 1)
             throw HostError("a .bmp output holds one frame; the input has more (use --frames 1)");
-        instance->load_source(frame.data());
-        int code = instance->run();
-        if (code != 0)
-            throw HostError("the filter failed on frame " + std::to_string(count) +
-                            " (runProc returned " + std::to_string(code) + ")");
-        instance->read_destination(result.data());
+        const std::vector<std::uint8_t>& result = chain.run(frame.data(), count);
         if (bmp_out)
             write_bmp(out.stream(), Image{dst.w, dst.h, result});
         else
             out.write(result.data(), result.size());
         ++count;
+        progress.frame_done();
     }
     if (count == 0) throw HostError("the input holds no frame");
-    instance->end();
+    chain.end();
     out.commit();
+    progress.finish();
     return 0;
 }
 

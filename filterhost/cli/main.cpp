@@ -1,6 +1,7 @@
 // filterhost: runs a filter plug-in outside the host program.
 #include "commands.h"
 #include "host_error.h"
+#include "named_settings.h"
 
 #include <cstdio>
 #include <exception>
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
         return command_gen(options);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "filterhost: %s\n%s", e.what(), usage_text());
+        return 2;
+    } catch (const SettingError& e) {
+        // One line naming the valid names or the range; no usage text after it.
+        std::fprintf(stderr, "filterhost: %s\n", e.what());
         return 2;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "filterhost: out of memory\n");

@@ -31,11 +31,16 @@ void parse_size(const std::string& text, Options& options) {
 const char* usage_text() {
     return "usage:\n"
            "  filterhost info PLUGIN\n"
-           "  filterhost run PLUGIN --size WxH [--filter NAME] [--config \"Config(...)\"]\n"
-           "                 [--no-mmx] [--in-place] [--pitch-pad BYTES] [--frames N] IN OUT\n"
-           "  filterhost bench PLUGIN --size WxH [--frames N] [same options as run]\n"
+           "  filterhost run PLUGIN [FILTER OPTIONS] [--then PLUGIN [FILTER OPTIONS]]...\n"
+           "                 [--size WxH] [--pitch-pad BYTES] [--frames N] IN OUT\n"
+           "  filterhost bench PLUGIN [FILTER OPTIONS] [--then PLUGIN ...] --size WxH [--frames "
+           "N]\n"
            "  filterhost bench --copy --size WxH [--frames N] [--pitch-pad BYTES]\n"
            "  filterhost gen --size WxH [--frames N] [--seed S] OUT\n"
+           "FILTER OPTIONS: [--filter NAME] [--config \"Config(...)\"] [--set NAME=VALUE]...\n"
+           "                [--no-mmx] [--in-place]\n"
+           "--set is applied after --config; 'filterhost info PLUGIN' lists the settings.\n"
+           "--then adds the next filter of a chain: each frame goes through them in order.\n"
            "Frames are raw 32-bit BGRA, top row first; '-' is standard input or output;\n"
            "a .bmp file holds one frame (its size is read from the file).\n"
            "A filter without paramProc gets separate source and destination buffers, as in\n"
@@ -53,9 +58,15 @@ Options parse_options(int argc, char** argv) {
     bool copy_bench = options.command == "bench" && argc > 2 && std::string(argv[2]) == "--copy";
     if (options.command != "gen" && !copy_bench) {
         if (argc < 3) throw UsageError(options.command + " needs a plug-in file");
-        options.plugin = argv[2];
+        options.stages.push_back(Stage{});
+        options.stages.back().plugin = argv[2];
         i = 3;
     }
+    // Options of a filter belong to the last plug-in named before them.
+    auto stage = [&](const std::string& arg) -> Stage& {
+        if (options.stages.empty()) throw UsageError(arg + " belongs to a plug-in");
+        return options.stages.back();
+    };
     for (; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -65,14 +76,20 @@ Options parse_options(int argc, char** argv) {
         if (arg == "--size")
             parse_size(value(), options);
         else if (arg == "--filter")
-            options.filter = value();
+            stage(arg).filter = value();
         else if (arg == "--config")
-            options.config = value();
+            stage(arg).config = value();
+        else if (arg == "--set")
+            stage(arg).sets.push_back(value());
         else if (arg == "--no-mmx")
-            options.no_mmx = true;
+            stage(arg).no_mmx = true;
         else if (arg == "--in-place")
-            options.in_place = true;
-        else if (arg == "--copy" && copy_bench)
+            stage(arg).in_place = true;
+        else if (arg == "--then" && options.command != "info" && !options.stages.empty()) {
+            if (i + 1 >= argc) throw UsageError("--then needs a plug-in file");
+            options.stages.push_back(Stage{});
+            options.stages.back().plugin = argv[++i];
+        } else if (arg == "--copy" && copy_bench)
             options.copy = true;
         else if (arg == "--pitch-pad")
             options.pitch_pad = parse_count(arg, value(), 0, 4096);

@@ -12,16 +12,22 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct Options {
-    std::string command; // info, run, bench, gen
+// One filter of a chain with the options that follow its plug-in file.
+struct Stage {
     std::string plugin;
     std::string filter;
     std::string config;
-    bool has_size = false;
-    int w = 0, h = 0;
+    std::vector<std::string> sets; // NAME=VALUE, applied in order after the config line
     bool no_mmx = false;
     bool in_place = false; // one buffer for a filter without paramProc
-    bool copy = false;     // bench: time a plain frame copy instead of a plug-in
+};
+
+struct Options {
+    std::string command;       // info, run, bench, gen
+    std::vector<Stage> stages; // run and bench: one or more (--then), info: one
+    bool has_size = false;
+    int w = 0, h = 0;
+    bool copy = false; // bench: time a plain frame copy instead of a plug-in
     int pitch_pad = 0;
     int frames = -1; // -1: not given
     unsigned seed = 1;

@@ -66,6 +66,35 @@ void PluginModule::remove_filter(FilterDefinition* fd) {
     std::erase_if(filters_, [fd](const RegisteredFilter& f) { return f.definition == fd; });
 }
 
+const VdfSettings* PluginModule::settings(const RegisteredFilter& filter) const {
+    auto proc = reinterpret_cast<VdfSettingsProc>(library_symbol(library_, VDF_SETTINGS_EXPORT));
+    if (!proc) return nullptr;
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(filters_.size()); ++i) {
+        if (filters_[static_cast<size_t>(i)].definition != filter.definition) continue;
+        const VdfSettings* table = proc(i);
+        const char* name = filter.definition->name;
+        if (!table || table->version != kVdfSettingsVersion ||
+            table->setting_size < static_cast<std::int32_t>(sizeof(VdfSetting)) ||
+            table->count < 0 || (table->count > 0 && !table->settings) || !table->filter_name ||
+            !name || std::strcmp(table->filter_name, name) != 0)
+            return nullptr;
+        // Every setting must name a field inside the instance record.
+        for (std::int32_t k = 0; k < table->count; ++k) {
+            const VdfSetting& s = table->settings[k];
+            const int size = s.field_type == kVdfFieldU8    ? 1
+                             : s.field_type == kVdfFieldI16 ? 2
+                             : s.field_type == kVdfFieldF64 ? 8
+                                                            : 4;
+            if (!s.name || !s.meaning || s.field_type < kVdfFieldU8 ||
+                s.field_type > kVdfFieldF64 || s.field_offset < 0 ||
+                s.field_offset + size > filter.definition->inst_data_size || !(s.low <= s.high))
+                return nullptr;
+        }
+        return table;
+    }
+    return nullptr;
+}
+
 const RegisteredFilter& PluginModule::filter(const std::string& name) const {
     for (const RegisteredFilter& f : filters_) {
         if (name.empty() || (f.definition->name && name == f.definition->name)) return f;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vdf.h"
+#include "vdf_settings.h"
 
 #include <memory>
 #include <string>
@@ -29,6 +30,10 @@ class PluginModule {
     const std::vector<RegisteredFilter>& filters() const { return filters_; }
     // The filter with this name; the first one when name is empty. Throws when there is none.
     const RegisteredFilter& filter(const std::string& name = {}) const;
+
+    // The named settings the plug-in declares for this filter (through its VdfToolkitSettings
+    // export); null when it has none or a table of a layout this host does not read.
+    const VdfSettings* settings(const RegisteredFilter& filter) const;
 
     // Called by the host's addFilter/removeFilter while this module initialises.
     FilterDefinition* add_filter(FilterModule* fm, const FilterDefinition* fd, int fd_len);

@@ -84,5 +84,59 @@ last=$("$host" bench "$fixture" --size 16x8 --frames 5 | tail -n 1)
 if [[ "$last" =~ ^median_ms=[0-9]+\.[0-9]+\ fps=[0-9]+\.[0-9]+$ ]]; then passed=$((passed + 1)); else fail "bench last line: $last"; fi
 if "$host" info "$fixture" | grep -q 'script line: Config(1, 0, 0)'; then passed=$((passed + 1)); else fail "info"; fi
 
+
+# Named settings: a bad name or value is one line naming the names or the range, exit 2.
+expect_error 2 'has no setting "nope"; its settings: add, widen, refuse, gain' run "$fixture" --size 4x3 --set nope=1 "$work/in.raw" "$work/out.raw"
+expect_error 2 "add takes a whole number from -255 to 255, not \"300\"" run "$fixture" --size 4x3 --set add=300 "$work/in.raw" "$work/out.raw"
+expect_error 2 "gain takes a number from 0 to 2.5 in steps of 0.25" run "$fixture" --size 4x3 --set gain=0.3 "$work/in.raw" "$work/out.raw"
+expect_error 2 "--set takes NAME=VALUE" run "$fixture" --size 4x3 --set add "$work/in.raw" "$work/out.raw"
+expect_error 2 "has no named settings" run "$fixture" --filter "host fixture two" --size 4x3 --set add=1 "$work/in.raw" "$work/out.raw"
+expect_error 2 "add takes" bench "$fixture" --size 4x3 --set add=x
+expect_error 2 "threshold takes a whole number from 0 to 31" run "$fixture" --size 4x3 --then "$bin/Stillo.vdf" --set threshold=32 "$work/in.raw" "$work/out.raw"
+if [ "$(grep -c . "$work/err")" -eq 1 ]; then passed=$((passed + 1)); else fail "a bad --set says more than one line"; fi
+expect_error 2 "--then needs a plug-in file" run "$fixture" --size 4x3 --then
+
+# --set comes after --config wherever it stands on the line.
+"$host" run "$fixture" --size 5x2 --config "Config(2, 0, 0)" "$work/one.raw" "$work/config2.raw" 2>/dev/null
+for order in "--config Config(7,0,0) --set add=2" "--set add=2 --config Config(7,0,0)"; do
+    # shellcheck disable=SC2086 # the words of $order are separate options
+    "$host" run "$fixture" --size 5x2 $order "$work/one.raw" "$work/set2.raw" 2>/dev/null
+    if cmp -s "$work/config2.raw" "$work/set2.raw"; then passed=$((passed + 1)); else fail "--set after --config: $order"; fi
+done
+if "$host" info "$fixture" | grep -q 'settings:    add           -255 to 255 (default 1)  added to every byte'; then
+    passed=$((passed + 1))
+else fail "info lists the settings"; fi
+
+# A chain gives the bytes of the single runs piped one into the next, with the size a
+# paramProc hands on (the adjusted picture twice as wide, then smoothed).
+"$host" gen --size 7x5 --frames 4 "$work/clip.raw"
+chain=(run "$bin/tutorial.vdf" --set expand=1 --set third=1 --then "$bin/Stillo.vdf" --set threshold=24
+       --then "$fixture" --set add=3 --size 7x5)
+"$host" "${chain[@]}" "$work/clip.raw" "$work/chain.raw" 2>"$work/err"
+"$host" run "$bin/tutorial.vdf" --config "Config(1, 1)" --size 7x5 "$work/clip.raw" - 2>/dev/null \
+    | "$host" run "$bin/Stillo.vdf" --set threshold=24 --size 14x5 - - 2>/dev/null \
+    | "$host" run "$fixture" --set add=3 --size 14x5 - "$work/piped.raw" 2>/dev/null
+if cmp -s "$work/chain.raw" "$work/piped.raw" && [ "$(stat -c %s "$work/chain.raw")" -eq $((14 * 5 * 4 * 4)) ]; then
+    passed=$((passed + 1))
+else fail "chain differs from piped single runs"; fi
+# Standard error is no terminal here: nothing beyond the output size.
+if [ "$(cat "$work/err")" = "output 14x5" ]; then passed=$((passed + 1)); else fail "chain said more than its size: $(cat "$work/err")"; fi
+bench_out=$("$host" bench "$bin/Stillo.vdf" --then "$fixture" --set widen=1 --size 16x8 --frames 3)
+if [[ "$(head -n 1 <<<"$bench_out")" == *'Stillo.vdf "dynamic noise reduction" then '*'"host fixture" 16x8'* ]] \
+    && [[ "$(tail -n 1 <<<"$bench_out")" =~ ^median_ms=[0-9.]+\ fps=[0-9.]+$ ]]; then
+    passed=$((passed + 1))
+else fail "bench of a chain: $bench_out"; fi
+
+# On a terminal the run shows its progress and ends with a summary line.
+"$host" gen --size 64x64 --frames 30 "$work/long.raw"
+script -qec "'$host' run '$bin/Stillo.vdf' --size 64x64 '$work/long.raw' '$work/long.out'" /dev/null >"$work/tty" 2>&1
+lines=$(tr '\r' '\n' <"$work/tty" | sed 's/ *$//' | grep -v '^$')
+summary=$(tail -n 1 <<<"$lines")
+first=$(grep '^frame' <<<"$lines" | head -n 1)
+if [[ "$summary" =~ ^30\ frames\ in\ [0-9]+:[0-9][0-9],\ [0-9.]+\ fps$ ]] \
+    && [[ "$first" =~ ^frame\ 1\ of\ 30\ \(3%\),\ [0-9.]+\ fps(,\ [0-9]+:[0-9][0-9]\ left)?$ ]] && cmp -s "$work/long.out" <("$host" run "$bin/Stillo.vdf" --size 64x64 "$work/long.raw" - 2>/dev/null); then
+    passed=$((passed + 1))
+else fail "progress on a terminal: $(cat -v "$work/tty")"; fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -3,6 +3,7 @@
 #include "plugin_util.h"
 #include "vdf.h"
 #include "vdf_module.h"
+#include "vdf_settings.h"
 
 #include <cstdint>
 
@@ -12,6 +13,7 @@ struct FixtureRecord {
     std::int32_t add;          // added to every byte of the picture
     std::int32_t widen;        // non-zero: output twice as wide, right half inverted
     std::int32_t refuse_start; // startProc's result
+    double gain;
 };
 
 FixtureRecord* record_of(const FilterActivation* fa) {
@@ -20,6 +22,7 @@ FixtureRecord* record_of(const FilterActivation* fa) {
 
 int VDF_CDECL fixture_init(FilterActivation* fa, const FilterFunctions*) {
     record_of(fa)->add = 1;
+    record_of(fa)->gain = 1;
     return 0;
 }
 
@@ -66,35 +69,28 @@ void VDF_CDECL fixture_config(IScriptInterpreter*, void* lpVoid, CScriptValue* a
     r->refuse_start = vdf::script_int(argv, argc, 2);
 }
 
-ScriptFunctionDef fixture_functions[] = {
-    {fixture_config, "Config", "0iii"},
-    {nullptr, nullptr, nullptr},
-};
-CScriptObject fixture_script = {nullptr, fixture_functions, nullptr};
+VDF_CONFIG_SCRIPT(fixture_script, fixture_config, "0iii")
 
 FilterDefinition fixture_definition = {
-    nullptr,
-    nullptr,
-    nullptr,
-    "host fixture",
-    "Adds a constant to every byte.",
-    "test",
-    nullptr,
-    sizeof(FixtureRecord),
-    fixture_init,
-    nullptr,
-    fixture_run,
-    fixture_param,
-    nullptr,
-    fixture_string,
-    fixture_start,
-    nullptr,
-    &fixture_script,
-    fixture_fss,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .name = "host fixture",
+    .desc = "Adds a constant to every byte.",
+    .maker = "test",
+    .inst_data_size = sizeof(FixtureRecord),
+    .initProc = fixture_init,
+    .runProc = fixture_run,
+    .paramProc = fixture_param,
+    .stringProc = fixture_string,
+    .startProc = fixture_start,
+    .script_obj = &fixture_script,
+    .fssProc = fixture_fss,
+};
+
+constexpr VdfSetting fixture_settings[] = {
+    VDF_WHOLE("add", FixtureRecord, add, -255, 255, 1, "added to every byte"),
+    VDF_WHOLE("widen", FixtureRecord, widen, 0, 1, 0, "1: output twice as wide"),
+    VDF_WHOLE("refuse", FixtureRecord, refuse_start, 0, 1, 0, "startProc's result"),
+    VDF_DECIMAL("gain", FixtureRecord, gain, 0, 2.5, 1, "unused; a decimal setting in steps",
+                nullptr, 0.25),
 };
 
 // A second filter with nothing but runProc: it blackens the frame in place.
@@ -108,28 +104,16 @@ int VDF_CDECL blacken_run(const FilterActivation* fa, const FilterFunctions*) {
 }
 
 FilterDefinition blacken_definition = {
-    nullptr,
-    nullptr,
-    nullptr,
-    "host fixture two",
-    "Blackens the frame.",
-    "test",
-    nullptr,
-    0,
-    nullptr,
-    nullptr,
-    blacken_run,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .name = "host fixture two",
+    .desc = "Blackens the frame.",
+    .maker = "test",
+    .runProc = blacken_run,
+};
+
+// The second filter has no settings.
+constexpr VdfSettings fixture_tables[] = {
+    vdf::settings_table("host fixture", fixture_settings),
+    {kVdfSettingsVersion, sizeof(VdfSetting), 0, 0, "host fixture two", nullptr},
 };
 
 FilterDefinition* registered[2] = {};
@@ -153,4 +137,8 @@ extern "C" VDF_EXPORT void VDF_CDECL VirtualdubFilterModuleDeinit(FilterModule*,
         if (fd) ff->removeFilter(fd);
         fd = nullptr;
     }
+}
+
+extern "C" VDF_EXPORT const VdfSettings* VDF_CDECL VdfToolkitSettings(std::int32_t index) {
+    return index == 0 || index == 1 ? &fixture_tables[index] : nullptr;
 }

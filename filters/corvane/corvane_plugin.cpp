@@ -5,6 +5,7 @@
 #include "plugin_util.h"
 #include "vdf.h"
 #include "vdf_module.h"
+#include "vdf_settings.h"
 
 namespace {
 
@@ -41,9 +42,8 @@ void VDF_CDECL corvane_string(const FilterActivation* fa, const FilterFunctions*
 
 bool VDF_CDECL corvane_script_string(FilterActivation* fa, const FilterFunctions*, char* buf,
                                      int buflen) {
-    int v[7];
-    corvane::config_values(record_of(fa), v);
-    return vdf::write_config_line(buf, buflen, {v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
+    // The settings in Config's order; the levels as hundredths, truncated.
+    return vdf::write_settings_config_line(buf, buflen, corvane::kSettingsTable, fa->filter_data);
 }
 
 void VDF_CDECL corvane_script_config(IScriptInterpreter*, void* fa, CScriptValue* argv, int argc) {
@@ -53,50 +53,27 @@ void VDF_CDECL corvane_script_config(IScriptInterpreter*, void* fa, CScriptValue
     corvane::apply_config(record_of(static_cast<FilterActivation*>(fa)), args);
 }
 
-ScriptFunctionDef corvane_script_functions[] = {
-    {corvane_script_config, "Config", "0iiiiiii"},
-    {nullptr, nullptr, nullptr},
-};
-
-CScriptObject corvane_script_object = {nullptr, corvane_script_functions, nullptr};
-
-#ifdef _WIN32
-int VDF_CDECL corvane_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
-    return corvane_config_dialog(fa, parent);
-}
-#else
-// Linux builds have no dialogs: the settings come from the Config call there.
-constexpr FilterConfigProc corvane_config = nullptr;
-#endif
+VDF_CONFIG_SCRIPT(corvane_script_object, corvane_script_config, "0iiiiiii")
 
 FilterDefinition corvane_definition = {
-    nullptr,
-    nullptr,
-    nullptr,
-    "Ostrel Corvane",
-    "Spatial denoise filter. nVidia GeForce 8400/8500/8600/8800 is required.\n"
-    "(c) 2008 Ostrel\n"
-    "Site: https://www.example.com/corvane\n"
-    "E-mail: corvane@example.org",
-    "Ostrel",
-    nullptr,
-    sizeof(CorvaneRecord),
-    corvane_init,
-    nullptr,
-    corvane_run,
-    nullptr,
-    corvane_config,
-    corvane_string,
-    corvane_start,
-    corvane_end,
-    &corvane_script_object,
-    corvane_script_string,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .name = corvane::kFilterName,
+    .desc = "Spatial denoise filter. nVidia GeForce 8400/8500/8600/8800 is required.\n"
+            "(c) 2008 Ostrel\n"
+            "Site: https://www.example.com/corvane\n"
+            "E-mail: corvane@example.org",
+    .maker = "Ostrel",
+    .inst_data_size = sizeof(CorvaneRecord),
+    .initProc = corvane_init,
+    .runProc = corvane_run,
+    .configProc = VDF_DIALOG_CONFIG(corvane_config_dialog),
+    .stringProc = corvane_string,
+    .startProc = corvane_start,
+    .endProc = corvane_end,
+    .script_obj = &corvane_script_object,
+    .fssProc = corvane_script_string,
 };
 
 } // namespace
 
 VDF_DEFINE_MODULE(corvane_definition, kFilterDefinitionLongSize, 8, 4)
+VDF_DEFINE_SETTINGS(corvane::kSettingsTable)

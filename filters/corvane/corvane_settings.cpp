@@ -11,10 +11,6 @@ float from_script(int argument, double upper) {
     return static_cast<float>(value);
 }
 
-int to_script(float level) {
-    return static_cast<int>(static_cast<double>(level) * 100.0);
-}
-
 void apply_config(CorvaneRecord* r, const int (&args)[7]) {
     r->method = args[0];
     r->preserve_interlace = args[1];
@@ -23,16 +19,6 @@ void apply_config(CorvaneRecord* r, const int (&args)[7]) {
     r->qnlm_noise_level = from_script(args[4], kScriptNoiseLimit);
     r->knn_blend = from_script(args[5], kScriptBlendLimit);
     r->qnlm_blend = from_script(args[6], kScriptBlendLimit);
-}
-
-void config_values(const CorvaneRecord* r, int (&values)[7]) {
-    values[0] = r->method;
-    values[1] = r->preserve_interlace;
-    values[2] = r->invert_fields;
-    values[3] = to_script(r->knn_noise_level);
-    values[4] = to_script(r->qnlm_noise_level);
-    values[5] = to_script(r->knn_blend);
-    values[6] = to_script(r->qnlm_blend);
 }
 
 void list_text(const CorvaneRecord* r, char* buffer) {

@@ -27,12 +27,7 @@ void redraw(const DeblockRecord* record) {
 
 void init_dialog(HWND dlg, DeblockRecord* record) {
     SetWindowTextW(dlg, kDialogTitle.c_str());
-    if (!record->defaults_flag) {
-        record->defaults_flag = 1;
-        record->u_deblock = 1;
-        record->v_deblock = 1;
-        record->diagonal = 0;
-    }
+    deblock_take_defaults(record);
     CheckDlgButton(dlg, IDC_U_DEBLOCK, record->u_deblock ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dlg, IDC_V_DEBLOCK, record->v_deblock ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dlg, IDC_DIAGONAL, record->diagonal ? BST_CHECKED : BST_UNCHECKED);

@@ -5,6 +5,7 @@
 #include "plugin_util.h"
 #include "vdf.h"
 #include "vdf_module.h"
+#include "vdf_settings.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -120,10 +121,31 @@ int VDF_CDECL deblock_end(FilterActivation* fa, const FilterFunctions*) {
 // The filter list shows the name alone.
 void VDF_CDECL deblock_string(const FilterActivation*, const FilterFunctions*, char*) {}
 
+// A setting by name does what the dialog does: options that are not yet the user's first
+// take the dialog's defaults, then the one option changes and the options are the user's.
+template <std::uint8_t DeblockRecord::*Option>
+void VDF_CDECL deblock_set_option(void* record, double value) {
+    auto* r = static_cast<DeblockRecord*>(record);
+    deblock_take_defaults(r);
+    r->*Option = value != 0 ? 1 : 0;
+}
+
+// Config's three options, in order. A new instance has all three off; the first one set (as
+// the dialog's first opening) turns U and V on before it changes.
+constexpr VdfSetting deblock_settings[] = {
+    VDF_WHOLE("u", DeblockRecord, u_deblock, 0, 1, 0,
+              "1: deblock the U plane (setting any option first turns U and V on)",
+              deblock_set_option<&DeblockRecord::u_deblock>),
+    VDF_WHOLE("v", DeblockRecord, v_deblock, 0, 1, 0, "1: deblock the V plane",
+              deblock_set_option<&DeblockRecord::v_deblock>),
+    VDF_WHOLE("diagonal", DeblockRecord, diagonal, 0, 1, 0, "1: smooth the block corners too",
+              deblock_set_option<&DeblockRecord::diagonal>),
+};
+constexpr VdfSettings deblock_settings_table = vdf::settings_table(kDeblockName, deblock_settings);
+
 bool VDF_CDECL deblock_script_line(FilterActivation* fa, const FilterFunctions*, char* buf,
                                    int buflen) {
-    const DeblockRecord* r = record_of(fa);
-    return vdf::write_config_line(buf, buflen, {r->u_deblock, r->v_deblock, r->diagonal});
+    return vdf::write_settings_config_line(buf, buflen, deblock_settings_table, fa->filter_data);
 }
 
 void VDF_CDECL deblock_config_script(IScriptInterpreter*, void* activation, CScriptValue* argv,
@@ -136,46 +158,23 @@ void VDF_CDECL deblock_config_script(IScriptInterpreter*, void* activation, CScr
     r->defaults_flag = 1;
 }
 
-ScriptFunctionDef deblock_functions[] = {
-    {deblock_config_script, "Config", "0iii"},
-    {nullptr, nullptr, nullptr},
-};
-CScriptObject deblock_script = {nullptr, deblock_functions, nullptr};
-
-#ifdef _WIN32
-int VDF_CDECL deblock_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
-    return deblock_config_dialog(fa, parent);
-}
-#else
-// Linux builds have no dialogs: the options come from the Config call there.
-constexpr FilterConfigProc deblock_config = nullptr;
-#endif
+VDF_CONFIG_SCRIPT(deblock_script, deblock_config_script, "0iii")
 
 FilterDefinition deblock_definition = {
-    nullptr,
-    nullptr,
-    nullptr,
-    kDeblockName,
-    "Reduces blocking-artifact on the frame",
-    "Tovra",
-    nullptr,
-    sizeof(DeblockRecord),
-    nullptr,
-    nullptr,
-    deblock_run,
-    nullptr,
-    deblock_config,
-    deblock_string,
-    deblock_start,
-    deblock_end,
-    &deblock_script,
-    deblock_script_line,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .name = kDeblockName,
+    .desc = "Reduces blocking-artifact on the frame",
+    .maker = "Tovra",
+    .inst_data_size = sizeof(DeblockRecord),
+    .runProc = deblock_run,
+    .configProc = VDF_DIALOG_CONFIG(deblock_config_dialog),
+    .stringProc = deblock_string,
+    .startProc = deblock_start,
+    .endProc = deblock_end,
+    .script_obj = &deblock_script,
+    .fssProc = deblock_script_line,
 };
 
 } // namespace
 
 VDF_DEFINE_MODULE(deblock_definition, kFilterDefinitionShortSize, 7, 4)
+VDF_DEFINE_SETTINGS(deblock_settings_table)

@@ -31,6 +31,16 @@ inline constexpr char kDeblockName[] = "Tovra DeBlocking 1.2 Research Version";
 inline constexpr int kDeblockInitialLevel = 20;
 inline constexpr int kDeblockSampleInterval = 50;
 
+// The dialog's first opening: options that are not yet the user's become U and V on, corners
+// off, and from then on they are the user's.
+inline void deblock_take_defaults(DeblockRecord* record) {
+    if (record->defaults_flag) return;
+    record->defaults_flag = 1;
+    record->u_deblock = 1;
+    record->v_deblock = 1;
+    record->diagonal = 0;
+}
+
 #ifdef _WIN32
 // The settings dialog; returns 0 after OK, 1 after Cancel.
 int deblock_config_dialog(FilterActivation* fa, HWND parent);

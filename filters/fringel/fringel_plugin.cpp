@@ -5,6 +5,7 @@
 #include "plugin_util.h"
 #include "vdf.h"
 #include "vdf_module.h"
+#include "vdf_settings.h"
 
 namespace {
 
@@ -47,58 +48,53 @@ void VDF_CDECL fringel_string(const FilterActivation* fa, const FilterFunctions*
                           r.top_fade, r.bottom_smear, r.bottom_black, r.bottom_fade);
 }
 
+// The dialog's spinners (0 to 255), in Config's order; a new instance has every one at 0.
+#define FRINGEL_ROWS(name, field, meaning) VDF_WHOLE(name, FringelRecord, field, 0, 255, 0, meaning)
+constexpr VdfSetting fringel_settings[] = {
+    FRINGEL_ROWS("top_smear", top_smear, "first row from the top that is not smeared"),
+    FRINGEL_ROWS("top_black", top_black, "black rows at the top"),
+    FRINGEL_ROWS("top_fade", top_fade, "first row from the top that is not faded"),
+    FRINGEL_ROWS("bottom_smear", bottom_smear, "first row from the bottom that is not smeared"),
+    FRINGEL_ROWS("bottom_black", bottom_black, "black rows at the bottom"),
+    FRINGEL_ROWS("bottom_fade", bottom_fade, "first row from the bottom that is not faded"),
+    FRINGEL_ROWS("stretch", stretch, "stretch factor of the smear, both edges"),
+};
+#undef FRINGEL_ROWS
+constexpr VdfSettings fringel_settings_table =
+    vdf::settings_table("Border Smear 1.0 beta", fringel_settings);
+
 bool VDF_CDECL fringel_script_line(FilterActivation* fa, const FilterFunctions*, char* buf,
                                    int buflen) {
-    const FringelRecord& r = *record_of(fa);
-    return vdf::write_config_line(buf, buflen,
-                                  {r.top_smear, r.top_black, r.top_fade, r.bottom_smear,
-                                   r.bottom_black, r.bottom_fade, r.stretch});
+    return vdf::write_settings_config_line(buf, buflen, fringel_settings_table, fa->filter_data);
 }
 
 // Config(top_smear, top_black, top_fade, bottom_smear, bottom_black, bottom_fade, stretch):
 // the values are taken as they come; the step copes with any of them.
 void VDF_CDECL fringel_config_script(IScriptInterpreter*, void* activation, CScriptValue* argv,
                                      int argc) {
-    FringelRecord* r = record_of(static_cast<FilterActivation*>(activation));
-    r->top_smear = vdf::script_int(argv, argc, 0);
-    r->top_black = vdf::script_int(argv, argc, 1);
-    r->top_fade = vdf::script_int(argv, argc, 2);
-    r->bottom_smear = vdf::script_int(argv, argc, 3);
-    r->bottom_black = vdf::script_int(argv, argc, 4);
-    r->bottom_fade = vdf::script_int(argv, argc, 5);
-    r->stretch = vdf::script_int(argv, argc, 6);
+    void* record = static_cast<FilterActivation*>(activation)->filter_data;
+    for (int i = 0; i < fringel_settings_table.count; ++i)
+        vdf::store_setting(fringel_settings[i], record, vdf::script_int(argv, argc, i));
 }
 
-ScriptFunctionDef fringel_script_functions[] = {
-    {fringel_config_script, "Config", "0iiiiiii"},
-    {nullptr, nullptr, nullptr},
-};
+VDF_CONFIG_SCRIPT(fringel_script_object, fringel_config_script, "0iiiiiii")
 
-CScriptObject fringel_script_object = {nullptr, fringel_script_functions, nullptr};
-
-#ifdef _WIN32
-int VDF_CDECL fringel_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
-    return fringel_config_dialog(fa, parent);
-}
-#else
-// Linux builds have no dialogs: the settings come from the script call there.
-constexpr FilterConfigProc fringel_config = nullptr;
-#endif
-
-// clang-format off
 FilterDefinition fringel_definition = {
-    nullptr, nullptr, nullptr,
-    "Border Smear 1.0 beta",
-    "Smears top and bottom of clip",
-    "Hollin",
-    nullptr,
-    sizeof(FringelRecord),
-    fringel_init, nullptr, fringel_run, nullptr, fringel_config, fringel_string, fringel_start,
-    fringel_end, &fringel_script_object, fringel_script_line,
-    nullptr, nullptr, nullptr, nullptr,
+    .name = "Border Smear 1.0 beta",
+    .desc = "Smears top and bottom of clip",
+    .maker = "Hollin",
+    .inst_data_size = sizeof(FringelRecord),
+    .initProc = fringel_init,
+    .runProc = fringel_run,
+    .configProc = VDF_DIALOG_CONFIG(fringel_config_dialog),
+    .stringProc = fringel_string,
+    .startProc = fringel_start,
+    .endProc = fringel_end,
+    .script_obj = &fringel_script_object,
+    .fssProc = fringel_script_line,
 };
-// clang-format on
 
 } // namespace
 
 VDF_DEFINE_MODULE(fringel_definition, kFilterDefinitionShortSize, 6, 4)
+VDF_DEFINE_SETTINGS(fringel_settings_table)

@@ -8,6 +8,7 @@
 #include "plugin_util.h"
 #include "vdf.h"
 #include "vdf_module.h"
+#include "vdf_settings.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -122,40 +123,45 @@ int VDF_CDECL granulo_end(FilterActivation* fa, const FilterFunctions*) {
     return 0;
 }
 
-#ifdef _WIN32
-int VDF_CDECL granulo_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
-    return granulo_config_dialog(fa, parent);
-}
-#else
-// Linux builds have no dialogs: a new instance keeps its defaults there.
-constexpr FilterConfigProc granulo_config = nullptr;
-#endif
-
 FilterDefinition granulo_definition = {
-    nullptr,
-    nullptr,
-    nullptr,
-    "Granulo",
-    "",
-    "Tovra",
-    nullptr,
-    sizeof(GranuloRecord),
-    granulo_init,
-    nullptr,
-    granulo_run,
-    nullptr,
-    granulo_config,
-    nullptr,
-    granulo_start,
-    granulo_end,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .name = "Granulo",
+    .desc = "",
+    .maker = "Tovra",
+    .inst_data_size = sizeof(GranuloRecord),
+    .initProc = granulo_init,
+    .runProc = granulo_run,
+    .configProc = VDF_DIALOG_CONFIG(granulo_config_dialog),
+    .startProc = granulo_start,
+    .endProc = granulo_end,
 };
+
+// The dialog's number fields take any unsigned 32-bit number; values above 2147483647 are
+// stored as their 32-bit pattern (negative), as the dialog stores them.
+constexpr double kAnyAmount = 4294967295.0;
+
+#define GRANULO_AMOUNT(name, field, default_value, meaning)                                        \
+    VDF_WHOLE(name, GranuloRecord, field, 0, kAnyAmount, default_value, meaning)
+
+constexpr VdfSetting granulo_settings[] = {
+    VDF_WHOLE("white", GranuloRecord, white_noise, 0, 1, 0, "1: add white noise"),
+    GRANULO_AMOUNT("white_y", white_y, 20, "half-width of the white noise on Y"),
+    GRANULO_AMOUNT("white_u", white_u, 20, "half-width of the white noise on U"),
+    GRANULO_AMOUNT("white_v", white_v, 20, "half-width of the white noise on V"),
+    VDF_WHOLE("pink", GranuloRecord, pink_noise, 0, 1, 0,
+              "1: add pink (normally distributed) noise"),
+    GRANULO_AMOUNT("pink_y", pink_y, 20, "variance of the pink noise on Y"),
+    GRANULO_AMOUNT("pink_u", pink_u, 10, "variance of the pink noise on U"),
+    GRANULO_AMOUNT("pink_v", pink_v, 10, "variance of the pink noise on V"),
+    VDF_WHOLE("stains", GranuloRecord, stains, 0, 1, 1, "1: add stains"),
+    GRANULO_AMOUNT("stain_y", stain_y, 20, "variance of the stains on Y"),
+    GRANULO_AMOUNT("stain_u", stain_u, 10, "variance of the stains on U"),
+    GRANULO_AMOUNT("stain_v", stain_v, 10, "variance of the stains on V"),
+    GRANULO_AMOUNT("stain_size", stain_size, 9, "spacing of the stain grid in pixels"),
+};
+#undef GRANULO_AMOUNT
+constexpr VdfSettings granulo_settings_table = vdf::settings_table("Granulo", granulo_settings);
 
 } // namespace
 
 VDF_DEFINE_MODULE(granulo_definition, kFilterDefinitionShortSize, 7, 4)
+VDF_DEFINE_SETTINGS(granulo_settings_table)

@@ -104,30 +104,32 @@ using FilterCopy = void(VDF_CDECL*)(FilterActivation*, const FilterFunctions*, v
 // The filter text the host's list shows after the name is at most this many bytes.
 constexpr int kStringProcBufferSize = 80;
 
+// Every member starts empty, so a plug-in names only the ones it has:
+//   FilterDefinition d = {.name = "...", .runProc = my_run};
 struct FilterDefinition {
-    FilterDefinition* next;
-    FilterDefinition* prev;
-    FilterModule* module;
-    const char* name;
-    const char* desc;
-    const char* maker;
-    void* private_data;
-    std::int32_t inst_data_size;
-    FilterInitProc initProc;
-    FilterDeinitProc deinitProc;
-    FilterRunProc runProc;
-    FilterParamProc paramProc;
-    FilterConfigProc configProc;
-    FilterStringProc stringProc;
-    FilterStartProc startProc;
-    FilterEndProc endProc;
-    CScriptObject* script_obj;
-    FilterScriptStrProc fssProc;
+    FilterDefinition* next{};
+    FilterDefinition* prev{};
+    FilterModule* module{};
+    const char* name{};
+    const char* desc{};
+    const char* maker{};
+    void* private_data{};
+    std::int32_t inst_data_size{};
+    FilterInitProc initProc{};
+    FilterDeinitProc deinitProc{};
+    FilterRunProc runProc{};
+    FilterParamProc paramProc{};
+    FilterConfigProc configProc{};
+    FilterStringProc stringProc{};
+    FilterStartProc startProc{};
+    FilterEndProc endProc{};
+    CScriptObject* script_obj{};
+    FilterScriptStrProc fssProc{};
     // The long form (interface version 8) adds these four.
-    FilterStringProc2 stringProc2;
-    FilterSerialize serializeProc;
-    FilterDeserialize deserializeProc;
-    FilterCopy copyProc;
+    FilterStringProc2 stringProc2{};
+    FilterSerialize serializeProc{};
+    FilterDeserialize deserializeProc{};
+    FilterCopy copyProc{};
 };
 
 // Size of the definition a plug-in registers: the short form ends after fssProc.
@@ -208,7 +210,7 @@ using ScriptFunctionPtr = void(VDF_CDECL*)(IScriptInterpreter*, void* fa, CScrip
 
 struct ScriptFunctionDef {
     ScriptFunctionPtr func_ptr;
-    const char* name;
+    const char* name{};
     const char* arg_list; // "0" (returns nothing) then one "i" per integer argument
 };
 

@@ -5,6 +5,7 @@
 #include "plugin_util.h"
 #include "vdf.h"
 #include "vdf_module.h"
+#include "vdf_settings.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -148,24 +149,53 @@ int VDF_CDECL keenor_config(FilterActivation* fa, const FilterFunctions*, HWND p
     return 0;
 }
 #else
-// Linux builds have no dialogs: an instance keeps the first preset there.
+// Linux builds have no dialogs: the settings are set by name there (filterhost --set).
 constexpr FilterConfigProc keenor_config = nullptr;
 #endif
 
-// clang-format off
 FilterDefinition keenor_definition = {
-    nullptr, nullptr, nullptr,
-    "Tovra Smart Sharpen ver 1.1 Export",
-    "Tovra Smart Sharpen",
-    "Tovra",
-    nullptr,
-    sizeof(KeenorRecord),
-    keenor_init, nullptr, keenor_run, nullptr, keenor_config, nullptr, keenor_start, keenor_end,
-    nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr,
+    .name = "Tovra Smart Sharpen ver 1.1 Export",
+    .desc = "Tovra Smart Sharpen",
+    .maker = "Tovra",
+    .inst_data_size = sizeof(KeenorRecord),
+    .initProc = keenor_init,
+    .runProc = keenor_run,
+    .configProc = keenor_config,
+    .startProc = keenor_start,
+    .endProc = keenor_end,
 };
-// clang-format on
+
+// Choosing a preset in the dialog sets every processing value at once.
+void VDF_CDECL keenor_choose_preset(void* record, double index) {
+    auto* r = static_cast<KeenorRecord*>(record);
+    r->preset = static_cast<std::int32_t>(index);
+    keenor_apply_preset(r, r->preset);
+}
+
+constexpr VdfSetting keenor_settings[] = {
+    VDF_WHOLE("preset", KeenorRecord, preset, 0, keenor::kPresetCount - 1, 0,
+              "0 Small overall, 1 Small overall and borders, 2 Overall, 3 Borders, "
+              "4 Overall and borders, 5 Mad; sets every value below (give it first)",
+              keenor_choose_preset),
+    VDF_WHOLE("view", KeenorRecord, view_original, 0, 1, 0,
+              "1: show the original (only the colour conversions run)"),
+    VDF_DECIMAL("correction", KeenorRecord, correction, 0, 5, 1.5, "correction of the sharpening",
+                nullptr, 0.01),
+    VDF_WHOLE("sharpen", KeenorRecord, more_sharpen, 0, 1, 0,
+              "1: more sharpening (the additional stage)"),
+    VDF_WHOLE("areas", KeenorRecord, tune_areas, 0, 1, 0,
+              "1: tune areas for the additional sharpening (with sharpen=1: the area map)"),
+    VDF_WHOLE("independent", KeenorRecord, independent_usage, 0, 1, 1,
+              "1: measure the areas on the unsharpened picture"),
+    VDF_WHOLE("strength", KeenorRecord, strength, 5, 14, 10,
+              "strength of the additional sharpening"),
+    VDF_WHOLE("threshold", KeenorRecord, pixel_threshold, 1000, 100000, 50000,
+              "pixel threshold of the additional sharpening", nullptr, 1000),
+};
+constexpr VdfSettings keenor_settings_table =
+    vdf::settings_table("Tovra Smart Sharpen ver 1.1 Export", keenor_settings);
 
 } // namespace
 
 VDF_DEFINE_MODULE(keenor_definition, kFilterDefinitionLongSize, 8, 4)
+VDF_DEFINE_SETTINGS(keenor_settings_table)

@@ -4,6 +4,7 @@
 #include "quietra_record.h"
 #include "vdf.h"
 #include "vdf_module.h"
+#include "vdf_settings.h"
 
 namespace {
 
@@ -36,10 +37,21 @@ int VDF_CDECL quietra_run(const FilterActivation* fa, const FilterFunctions* ff)
     return 0;
 }
 
+// The dialog's sliders; the defaults are those of a user without stored settings. The list
+// text shows the three in this order.
+constexpr VdfSetting quietra_settings[] = {
+    VDF_WHOLE("red", QuietraRecord, threshold_red, 0, 63, kQuietraDefaultRed,
+              "largest difference to the pixel above that is still blended, red"),
+    VDF_WHOLE("green", QuietraRecord, threshold_green, 0, 63, kQuietraDefaultGreen,
+              "the same for green"),
+    VDF_WHOLE("blue", QuietraRecord, threshold_blue, 0, 63, kQuietraDefaultBlue,
+              "the same for blue"),
+};
+constexpr VdfSettings quietra_settings_table =
+    vdf::settings_table("Vevad UdEvovo 1.2", quietra_settings);
+
 void VDF_CDECL quietra_string(const FilterActivation* fa, const FilterFunctions*, char* buf) {
-    const QuietraRecord* r = record_of(fa);
-    vdf::format_list_text(buf, " (%d, %d, %d)", r->threshold_red, r->threshold_green,
-                          r->threshold_blue);
+    vdf::write_settings_list_text(buf, quietra_settings_table, fa->filter_data);
 }
 
 #ifdef _WIN32
@@ -48,26 +60,25 @@ int VDF_CDECL quietra_config(FilterActivation* fa, const FilterFunctions*, HWND 
     return quietra_config_dialog(fa, parent);
 }
 #else
-// Linux builds have no dialogs: the thresholds come from the settings file or the defaults.
+// Linux builds have no dialogs: the thresholds come from the settings file or the defaults,
+// and by name from filterhost --set.
 constexpr FilterConfigProc quietra_config = nullptr;
 #endif
 
-// clang-format off
 FilterDefinition quietra_definition = {
-    nullptr, nullptr, nullptr,
-    "Vevad UdEvovo 1.2",
-    "Reduces noise in the static image. Version 1.2.\n"
-    "By Belmar, 2004-2026, https://www.example.org/quietra/, support@example.org\n"
-    "[MMX optimized]",
-    "Belmar",
-    nullptr,
-    sizeof(QuietraRecord),
-    quietra_init, nullptr, quietra_run, nullptr, quietra_config, quietra_string, nullptr,
-    nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr,
+    .name = "Vevad UdEvovo 1.2",
+    .desc = "Reduces noise in the static image. Version 1.2.\n"
+            "By Belmar, 2004-2026, https://www.example.org/quietra/, support@example.org\n"
+            "[MMX optimized]",
+    .maker = "Belmar",
+    .inst_data_size = sizeof(QuietraRecord),
+    .initProc = quietra_init,
+    .runProc = quietra_run,
+    .configProc = quietra_config,
+    .stringProc = quietra_string,
 };
-// clang-format on
 
 } // namespace
 
 VDF_DEFINE_MODULE(quietra_definition, kFilterDefinitionShortSize, 4, 4)
+VDF_DEFINE_SETTINGS(quietra_settings_table)

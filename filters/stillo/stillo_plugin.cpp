@@ -5,6 +5,7 @@
 #include "stillo_record.h"
 #include "vdf.h"
 #include "vdf_module.h"
+#include "vdf_settings.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -67,44 +68,33 @@ int VDF_CDECL stillo_end(FilterActivation* fa, const FilterFunctions*) {
     return 0;
 }
 
-void VDF_CDECL stillo_string(const FilterActivation* fa, const FilterFunctions*, char* buf) {
-    vdf::format_list_text(buf, " (%d)", record_of(fa)->threshold);
-}
-
-#ifdef _WIN32
-int VDF_CDECL stillo_config(FilterActivation* fa, const FilterFunctions*, HWND parent) {
-    return stillo_config_dialog(fa, parent);
-}
-#else
-// Linux builds have no dialogs: the threshold keeps its default there.
-constexpr FilterConfigProc stillo_config = nullptr;
-#endif
+void VDF_CDECL stillo_string(const FilterActivation* fa, const FilterFunctions*, char* buf);
 
 FilterDefinition stillo_definition = {
-    nullptr,
-    nullptr,
-    nullptr,
-    "dynamic noise reduction",
-    "Reduces noise in the image without blurring.",
-    "Perrick",
-    nullptr,
-    sizeof(StilloRecord),
-    stillo_init,
-    nullptr,
-    stillo_run,
-    nullptr,
-    stillo_config,
-    stillo_string,
-    stillo_start,
-    stillo_end,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .name = "dynamic noise reduction",
+    .desc = "Reduces noise in the image without blurring.",
+    .maker = "Perrick",
+    .inst_data_size = sizeof(StilloRecord),
+    .initProc = stillo_init,
+    .runProc = stillo_run,
+    .configProc = VDF_DIALOG_CONFIG(stillo_config_dialog),
+    .stringProc = stillo_string,
+    .startProc = stillo_start,
+    .endProc = stillo_end,
 };
+
+constexpr VdfSetting stillo_settings[] = {
+    VDF_WHOLE("threshold", StilloRecord, threshold, 0, 31, kStilloDefaultThreshold,
+              "largest change of a byte from the last output that is still smoothed; 0 = off"),
+};
+constexpr VdfSettings stillo_settings_table =
+    vdf::settings_table("dynamic noise reduction", stillo_settings);
+
+void VDF_CDECL stillo_string(const FilterActivation* fa, const FilterFunctions*, char* buf) {
+    vdf::write_settings_list_text(buf, stillo_settings_table, fa->filter_data);
+}
 
 } // namespace
 
 VDF_DEFINE_MODULE(stillo_definition, kFilterDefinitionShortSize, 4, 4)
+VDF_DEFINE_SETTINGS(stillo_settings_table)

@@ -11,6 +11,7 @@
 #include "tutorial_record.h"
 #include "vdf.h"
 #include "vdf_module.h"
+#include "vdf_settings.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -27,22 +28,27 @@ void free_tables(TutorialRecord* r) {
     r->lower_table = nullptr;
 }
 
+// Config's two flags, in order.
+constexpr VdfSetting tutorial_settings[] = {
+    VDF_WHOLE("expand", TutorialRecord, expand, 0, 1, 0,
+              "1: output twice as wide, the source beside the adjusted picture"),
+    VDF_WHOLE("third", TutorialRecord, third, 0, 1, 0,
+              "1: the correction at a third of its strength"),
+};
+constexpr VdfSettings tutorial_settings_table =
+    vdf::settings_table("Lumvia Filter", tutorial_settings);
+
+// Config(expand, third): any non-zero argument sets its flag.
 void VDF_CDECL tutorial_config_script(IScriptInterpreter*, void* fa, CScriptValue* argv, int argc) {
-    TutorialRecord* r = record_of(static_cast<FilterActivation*>(fa));
-    r->expand = vdf::script_int(argv, argc, 0) != 0 ? 1 : 0;
-    r->third = vdf::script_int(argv, argc, 1) != 0 ? 1 : 0;
+    void* record = static_cast<FilterActivation*>(fa)->filter_data;
+    for (int i = 0; i < tutorial_settings_table.count; ++i)
+        vdf::store_setting(tutorial_settings[i], record, vdf::script_int(argv, argc, i) != 0);
 }
 
-ScriptFunctionDef tutorial_functions[] = {
-    {tutorial_config_script, "Config", "0ii"},
-    {nullptr, nullptr, nullptr},
-};
-
-CScriptObject tutorial_script = {nullptr, tutorial_functions, nullptr};
+VDF_CONFIG_SCRIPT(tutorial_script, tutorial_config_script, "0ii")
 
 bool VDF_CDECL tutorial_fss(FilterActivation* fa, const FilterFunctions*, char* buf, int buflen) {
-    const TutorialRecord* r = record_of(fa);
-    return vdf::write_config_line(buf, buflen, {r->expand, r->third});
+    return vdf::write_settings_config_line(buf, buflen, tutorial_settings_table, fa->filter_data);
 }
 
 void VDF_CDECL tutorial_string(const FilterActivation* fa, const FilterFunctions*, char* buf) {
@@ -108,20 +114,21 @@ int VDF_CDECL tutorial_run(const FilterActivation* fa, const FilterFunctions*) {
     return 0;
 }
 
-// clang-format off
 FilterDefinition tutorial_definition = {
-    nullptr, nullptr, nullptr,
-    "Lumvia Filter",
-    "Automatically adjusts the static picture",
-    "Dusker",
-    nullptr,
-    sizeof(TutorialRecord),
-    nullptr, nullptr, tutorial_run, tutorial_param, nullptr, tutorial_string, tutorial_start,
-    tutorial_end, &tutorial_script, tutorial_fss,
-    nullptr, nullptr, nullptr, nullptr,
+    .name = "Lumvia Filter",
+    .desc = "Automatically adjusts the static picture",
+    .maker = "Dusker",
+    .inst_data_size = sizeof(TutorialRecord),
+    .runProc = tutorial_run,
+    .paramProc = tutorial_param,
+    .stringProc = tutorial_string,
+    .startProc = tutorial_start,
+    .endProc = tutorial_end,
+    .script_obj = &tutorial_script,
+    .fssProc = tutorial_fss,
 };
-// clang-format on
 
 } // namespace
 
 VDF_DEFINE_MODULE(tutorial_definition, kFilterDefinitionShortSize, 7, 4)
+VDF_DEFINE_SETTINGS(tutorial_settings_table)

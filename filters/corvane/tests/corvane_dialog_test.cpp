@@ -2,6 +2,7 @@
 #include "corvane_record.h"
 #include "corvane_resource.h"
 #include "dialog_driver.h"
+#include "named_settings_check.h"
 #include "filter_instance.h"
 #include "plugin_module.h"
 #include "test_files.h"
@@ -155,6 +156,19 @@ TEST_F(CorvaneDialog, ApplyWithThePreviewStaysAfterCancel) {
     EXPECT_EQ(record()->qnlm_noise_level, 0.4f);
     EXPECT_EQ(instance_.preview().count("Toggle"), 2);
     EXPECT_EQ(instance_.preview().count("RedoFrame"), 1);
+}
+
+// Typed numbers are read as the dialog reads them; the quotient goes past the script's 0.33.
+TEST_F(CorvaneDialog, TheDialogGivesWhatTheNamedSettingsGive) {
+    open([](HWND dlg) {
+        click(dlg, IDC_METHOD_QNLM);
+        type(dlg, IDC_QNLM_NOISE, L"0.43");
+        type(dlg, IDC_QNLM_BLEND, L"0.7");
+        click(dlg, IDC_PRESERVE_INTERLACE);
+        click(dlg, IDOK);
+    });
+    expect_same_as_named_settings(module_, instance_,
+                                  {"method=1", "qnlm_noise=0.43", "qnlm_blend=0.7", "interlace=0"});
 }
 
 } // namespace

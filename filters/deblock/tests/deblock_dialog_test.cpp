@@ -2,6 +2,7 @@
 #include "deblock_record.h"
 #include "deblock_resource.h"
 #include "dialog_driver.h"
+#include "named_settings_check.h"
 #include "plugin_dialog_test.h"
 #include "filter_instance.h"
 #include "plugin_module.h"
@@ -124,6 +125,16 @@ TEST_F(DeblockDialog, CancelRestoresTheOptions) {
     EXPECT_EQ(result, 1);
     const DeblockRecord* r = fresh.record<DeblockRecord>();
     EXPECT_EQ(r->u_deblock + r->v_deblock + r->diagonal + r->defaults_flag, 0);
+}
+
+// A new instance: the dialog's first opening turns U and V on, as the first setting by name does.
+TEST_F(DeblockDialog, TheDialogGivesWhatTheNamedSettingsGive) {
+    open([](HWND dlg) {
+        click(dlg, IDC_V_DEBLOCK);
+        click(dlg, IDC_DIAGONAL);
+        click(dlg, IDOK);
+    });
+    expect_same_as_named_settings(module_, instance_, {"v=0", "diagonal=1"});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The spinner dialog of the real Windows plug-in, driven with window messages. Help is not
 // pressed here: it would start the text editor; its command line is tested on its own.
 #include "dialog_driver.h"
+#include "named_settings_check.h"
 #include "filter_instance.h"
 #include "fringel_record.h"
 #include "fringel_resource.h"
@@ -163,6 +164,25 @@ TEST_F(FringelDialog, ScriptValuesOutsideTheRangeSurviveOk) {
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(instance_.script_line(), "Config(300, -5, 1000, 256, -1, 70000, -2)");
+}
+
+TEST_F(FringelDialog, TheDialogGivesWhatTheNamedSettingsGive) {
+    open([](HWND dlg) {
+        const struct {
+            int spin, position;
+        } moves[] = {{IDC_TOP_SMEAR_SPIN, 12},
+                     {IDC_TOP_BLACK_SPIN, 3},
+                     {IDC_BOTTOM_FADE_SPIN, 20},
+                     {IDC_STRETCH_SPIN, 4}};
+        for (const auto& m : moves) {
+            SendDlgItemMessageW(dlg, m.spin, UDM_SETPOS32, 0, m.position);
+            SendMessageW(dlg, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, m.position),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dlg, m.spin)));
+        }
+        click(dlg, IDOK);
+    });
+    expect_same_as_named_settings(module_, instance_,
+                                  {"top_smear=12", "top_black=3", "bottom_fade=20", "stretch=4"});
 }
 
 } // namespace

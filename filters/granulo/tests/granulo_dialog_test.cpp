@@ -1,5 +1,6 @@
 // The settings dialog of the real Windows plug-in, driven with window messages.
 #include "dialog_driver.h"
+#include "named_settings_check.h"
 #include "plugin_dialog_test.h"
 #include "filter_instance.h"
 #include "granulo_record.h"
@@ -128,6 +129,21 @@ TEST_F(GranuloDialog, AllBoxesClearedPassesFramesUnchanged) {
         ASSERT_EQ(instance_.run(), 0);
         EXPECT_EQ(instance_.read_destination(), frame);
     }
+}
+
+// Both noise kinds on, a few amounts; an amount above 2147483647 is stored as its bit pattern.
+TEST_F(GranuloDialog, TheDialogGivesWhatTheNamedSettingsGive) {
+    open([](HWND dlg) {
+        click(dlg, IDC_WHITE_NOISE);
+        click(dlg, IDC_PINK_NOISE);
+        set_text(dlg, IDC_WHITE_Y, L"35");
+        set_text(dlg, IDC_PINK_U, L"3000000000");
+        set_text(dlg, IDC_STAIN_SIZE, L"5");
+        click(dlg, IDOK);
+    });
+    expect_same_as_named_settings(
+        module_, instance_,
+        {"white=1", "pink=1", "white_y=35", "pink_u=3000000000", "stain_size=5"});
 }
 
 } // namespace

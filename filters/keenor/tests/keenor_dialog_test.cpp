@@ -1,5 +1,6 @@
 // The settings dialog of the real Windows plug-in, driven with window messages.
 #include "dialog_driver.h"
+#include "named_settings_check.h"
 #include "plugin_dialog_test.h"
 #include "filter_instance.h"
 #include "keenor_record.h"
@@ -169,6 +170,19 @@ TEST_F(KeenorDialog, CancelRestoresTheEarlierPresetAndSettings) {
     EXPECT_EQ(settings(), before);
     EXPECT_EQ(record()->preset, 0);
     EXPECT_EQ(record()->correction, 1.5);
+}
+
+// A preset, then the sliders (the detail ones greyed, but a message still moves them).
+TEST_F(KeenorDialog, TheDialogGivesWhatTheNamedSettingsGive) {
+    open([](HWND dlg) {
+        choose_preset(dlg, 3);
+        move_trackbar(dlg, IDC_CORRECTION, 237);
+        move_trackbar(dlg, IDC_STRENGTH, 13);
+        move_trackbar(dlg, IDC_THRESHOLD, 7);
+        click(dlg, IDOK);
+    });
+    expect_same_as_named_settings(module_, instance_,
+                                  {"preset=3", "correction=2.37", "strength=13", "threshold=7000"});
 }
 
 } // namespace

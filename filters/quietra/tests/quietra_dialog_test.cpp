@@ -1,6 +1,7 @@
 // The threshold dialog of the real Windows plug-in, driven with window messages; the registry
 // is the one of the build's own Wine prefix.
 #include "dialog_driver.h"
+#include "named_settings_check.h"
 #include "filter_instance.h"
 #include "plugin_module.h"
 #include "quietra_record.h"
@@ -138,6 +139,15 @@ TEST_F(QuietraDialog, KeyboardMovesFollowAndOkStoresThem) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(thresholds(), "6 4 9");
     EXPECT_EQ(settings_.get("Blue"), 9);
+}
+
+TEST_F(QuietraDialog, TheDialogGivesWhatTheNamedSettingsGive) {
+    open([](HWND dlg) {
+        move_trackbar(dlg, IDC_RED, 20);
+        move_trackbar(dlg, IDC_BLUE, 63);
+        click(dlg, IDOK);
+    });
+    expect_same_as_named_settings(module_, instance_, {"red=20", "green=4", "blue=63"});
 }
 
 } // namespace

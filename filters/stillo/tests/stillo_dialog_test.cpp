@@ -1,5 +1,6 @@
 // The threshold dialog of the real Windows plug-in, driven with window messages.
 #include "dialog_driver.h"
+#include "named_settings_check.h"
 #include "plugin_dialog_test.h"
 #include "filter_instance.h"
 #include "plugin_module.h"
@@ -61,6 +62,15 @@ TEST_F(StilloDialog, KeyboardMovesUpdateTheLabel) {
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(record()->threshold, 17);
+}
+
+// The slider's position is the threshold by name.
+TEST_F(StilloDialog, TheDialogGivesWhatTheNamedSettingGives) {
+    open([](HWND dlg) {
+        move_trackbar(dlg, IDC_THRESHOLD, 24);
+        click(dlg, IDOK);
+    });
+    expect_same_as_named_settings(module_, instance_, {"threshold=24"});
 }
 
 } // namespace
