@@ -1,6 +1,7 @@
 #include "allocate.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -35,8 +36,8 @@ void* allocate(std::size_t size) {
 namespace {
 
 // Precedes each scratch block; its size keeps the block as aligned as malloc's answer.
-struct alignas(64) ScratchHeader {
-    std::size_t size;
+struct ScratchHeader {
+    alignas(std::max_align_t) std::size_t size;
 };
 
 #ifdef _WIN32

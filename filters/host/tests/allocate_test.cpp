@@ -17,7 +17,8 @@ TEST(Scratch, EveryRequestGetsItsWholeSize) {
     for (std::size_t size : sizes) {
         auto* p = static_cast<unsigned char*>(vdf::allocate_scratch(size));
         ASSERT_NE(p, nullptr) << size;
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u) << size;
+        // What every heap gives: 16 bytes on 64-bit systems, 8 on 32-bit Windows.
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (2 * sizeof(void*)), 0u) << size;
         std::memset(p, 0x5A, size); // the sanitizer build sees any byte beyond the block
         if (size > 0) {
             EXPECT_EQ(p[size - 1], 0x5A);
