@@ -8,6 +8,22 @@ add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86)$")
     add_compile_options(-msse2 -mfpmath=sse -mstackrealign)
 endif()
+# Every x86 build, 32- or 64-bit: these carry the AVX2 and AVX-512 forms beside the SSE2 ones
+# and choose among them once, when a plug-in loads, by what the processor offers.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|x86|i[3-6]86)$")
+    set(TOOLKIT_X86 ON)
+else()
+    set(TOOLKIT_X86 OFF)
+endif()
+
+# Windows builds with GCC: the stack is only 16-byte aligned on x64 (4-byte on x86, where
+# -mstackrealign makes it 16), and mingw-w64 GCC may still keep 32- and 64-byte vector values
+# in stack slots it believes aligned and move them with aligned instructions. The assembler
+# turns every aligned vector move into its unaligned form (no slower on processors with AVX),
+# so the wide forms are safe there. The test windows_vector_moves checks the built binaries.
+if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Wa,-muse-unaligned-vector-move>)
+endif()
 
 if(WIN32)
     set(TOOLKIT_WINDOWS ON)

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -75,19 +76,24 @@ void denoise_task(void* context, int by) {
 struct FastLaunch {
     DenoiseLaunch launch;
     FastDenoise run;
+    float* scratch; // kTileScratchFloats per pool thread
 };
 
-void fast_task(void* context, int tile) {
+void fast_task(void* context, int tile, int worker) {
     const auto& f = *static_cast<const FastLaunch*>(context);
     const DenoiseLaunch& l = f.launch;
-    f.run(l.method, l.texture, l.dst, l.w, l.rows, l.k, l.blend, tile);
+    f.run(l.method, l.texture, l.dst, l.w, l.rows, l.k, l.blend, tile,
+          f.scratch + static_cast<size_t>(worker) * kTileScratchFloats);
 }
 
-void run_denoise(const DenoiseLaunch& launch, TaskPool* pool) {
+// `scratch` is grown to the pool's need and may be kept for the next launch.
+void run_denoise(const DenoiseLaunch& launch, TaskPool* pool, std::vector<float>& scratch) {
     if (launch.w <= 0 || launch.rows <= 0) return;
     const int block_rows = blocks_for(launch.rows);
     if (pool && !launch.diag) {
-        FastLaunch fast{launch, fast_denoise()};
+        const size_t need = static_cast<size_t>(pool->threads()) * kTileScratchFloats;
+        if (scratch.size() < need) scratch.resize(need);
+        FastLaunch fast{launch, fast_denoise(), scratch.data()};
         pool->run(tile_count(launch.w, launch.rows), fast_task, &fast);
     } else {
         for (int by = 0; by < block_rows; ++by)
@@ -108,7 +114,7 @@ struct FieldLaunch {
 // The 131072 threads of a field launch, in tasks of 1024 threads.
 constexpr int kFieldThreadsPerTask = 1024;
 
-void field_task(void* context, int task) {
+void field_task(void* context, int task, int) {
     const auto& l = *static_cast<const FieldLaunch*>(context);
     for (int g = task * kFieldThreadsPerTask; g < (task + 1) * kFieldThreadsPerTask; ++g) {
         if (l.split)
@@ -125,7 +131,7 @@ void run_fields(FieldLaunch launch, TaskPool* pool) {
         pool->run(tasks, field_task, &launch);
     else
         for (int t = 0; t < tasks; ++t)
-            field_task(&launch, t);
+            field_task(&launch, t, 0);
 }
 
 class CpuSession final : public DeviceSession {
@@ -200,7 +206,7 @@ class CpuSession final : public DeviceSession {
         image_.clamp_borders(w, rows);
         run_denoise(
             DenoiseLaunch{method, image_.texture(), get(destination), w, rows, k, blend, false},
-            &pool_);
+            &pool_, scratch_);
     }
 
     void split_fields(Buffer frame, Buffer field_a, Buffer field_b, int w, int h) override {
@@ -218,6 +224,7 @@ class CpuSession final : public DeviceSession {
     int capacity_rows(Buffer b) const { return static_cast<int>(b) < 2 ? h_ : (h_ + 1) / 2; }
 
     TaskPool pool_;
+    std::vector<float> scratch_; // the fast path's tile memory, kept from frame to frame
     int w_ = 0, h_ = 0;
     CpuImage image_;
     unsigned* buffers_[kBufferCount] = {};
@@ -227,11 +234,13 @@ class CpuSession final : public DeviceSession {
 
 void cpu_denoise(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,
                  float blend, TaskPool* pool) {
-    run_denoise(DenoiseLaunch{method, texture, dst, w, rows, k, blend, false}, pool);
+    std::vector<float> scratch;
+    run_denoise(DenoiseLaunch{method, texture, dst, w, rows, k, blend, false}, pool, scratch);
 }
 
 void cpu_nlm2diag(const CpuTexture& texture, unsigned* dst, int w, int rows, float k) {
-    run_denoise(DenoiseLaunch{kMethodQnlm, texture, dst, w, rows, k, 0.0f, true}, nullptr);
+    std::vector<float> scratch;
+    run_denoise(DenoiseLaunch{kMethodQnlm, texture, dst, w, rows, k, 0.0f, true}, nullptr, scratch);
 }
 
 void cpu_split_fields(const unsigned* frame, unsigned* field_a, unsigned* field_b, int w, int h,

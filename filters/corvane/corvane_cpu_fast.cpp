@@ -5,7 +5,6 @@
 #include "corvane_cpu_fast.h"
 
 #include <cstring>
-#include <vector>
 
 #ifndef CORVANE_LANES
 #define CORVANE_LANES 4
@@ -127,8 +126,8 @@ struct KnnTile {
     int columns, rows; // pixels of the tile, columns rounded up to whole vectors
     int wx0, wy0;      // first position with weights: 3 before the tile in each direction
     int wcolumns, wrows;
-    std::vector<float> weights; // [offset][row][column]; plane 24 holds the centre's ones
-    float* plane(int o) { return weights.data() + static_cast<size_t>(o) * wrows * wcolumns; }
+    float* weights; // [offset][row][column]; plane 24 holds the centre's ones
+    float* plane(int o) { return weights + static_cast<size_t>(o) * wrows * wcolumns; }
 };
 
 void knn_half_weights(const Planes& t, KnnTile& tile, float k) {
@@ -154,8 +153,8 @@ void knn_half_weights(const Planes& t, KnnTile& tile, float k) {
 }
 
 void knn_tile(const Planes& t, unsigned* dst, int w, int x0, int y0, int x1, int y1, float k,
-              float blend) {
-    static thread_local KnnTile tile;
+              float blend, float* scratch) {
+    KnnTile tile;
     tile.x0 = x0;
     tile.y0 = y0;
     tile.columns = (x1 - x0 + kLanes - 1) / kLanes * kLanes;
@@ -165,7 +164,9 @@ void knn_tile(const Planes& t, unsigned* dst, int w, int x0, int y0, int x1, int
     tile.wcolumns = (tile.columns + 6 + kLanes - 1) / kLanes * kLanes;
     tile.wrows = tile.rows + 3;
     const size_t plane_size = static_cast<size_t>(tile.wrows) * tile.wcolumns;
-    tile.weights.resize(25 * plane_size);
+    static_assert(kTileScratchColumns % kLanes == 0, "scratch rows hold whole vectors");
+    // 25 planes fit: wrows <= kTileRows + 3 and wcolumns <= kTileScratchColumns.
+    tile.weights = scratch;
     knn_half_weights(t, tile, k);
     // The centre's weight is exp(−0) = 1 at any k (a distance of 0, no offset): a plane of ones.
     float* ones = tile.plane(24);
@@ -270,14 +271,14 @@ void nlm2_block(const Planes& t, unsigned* dst, int w, int rows, int bx, int by,
 } // namespace
 
 void denoise_tile(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,
-                  float blend, int tile) {
+                  float blend, int tile, float* scratch) {
     const Planes t{texture.b, texture.g, texture.r, texture.stride};
     const int per_row = (w + kTileColumns - 1) / kTileColumns;
     const int x0 = (tile % per_row) * kTileColumns, y0 = (tile / per_row) * kTileRows;
     const int x1 = x0 + kTileColumns < w ? x0 + kTileColumns : w;
     const int y1 = y0 + kTileRows < rows ? y0 + kTileRows : rows;
     if (method == kMethodKnn) {
-        knn_tile(t, dst, w, x0, y0, x1, y1, k, blend);
+        knn_tile(t, dst, w, x0, y0, x1, y1, k, blend, scratch);
     } else if (method == kMethodQnlm) {
         for (int by = y0 / 8; by * 8 < y1; ++by)
             for (int bx = x0 / 8; bx * 8 < x1; ++bx)

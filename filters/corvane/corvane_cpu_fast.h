@@ -5,6 +5,8 @@
 
 #include "corvane_cpu_image.h"
 
+#include <cstddef>
+
 namespace corvane {
 
 // The fast path works in tiles of the picture, each a whole number of 8 × 8 blocks.
@@ -14,18 +16,24 @@ inline int tile_count(int w, int rows) {
     return ((w + kTileColumns - 1) / kTileColumns) * ((rows + kTileRows - 1) / kTileRows);
 }
 
+// Floats of scratch memory one tile needs: the KNN weights of 25 planes over the tile and three
+// more rows and columns on each side, columns rounded up to whole vectors of the widest form.
+constexpr int kTileScratchColumns = (kTileColumns + 6 + 7) / 8 * 8;
+constexpr std::size_t kTileScratchFloats = 25u * (kTileRows + 3) * kTileScratchColumns;
+
 // Tile `tile` (row by row of tiles) of a KNN or NLM2 launch over the picture w × rows. The
-// texture's border must hold the clamped edge texels (CpuImage::clamp_borders).
+// texture's border must hold the clamped edge texels (CpuImage::clamp_borders). `scratch` holds
+// kTileScratchFloats floats that no other thread uses meanwhile (its contents do not matter).
 using FastDenoise = void (*)(int method, const CpuTexture& texture, unsigned* dst, int w, int rows,
-                             float k, float blend, int tile);
+                             float k, float blend, int tile, float* scratch);
 
 namespace fast4 {
 void denoise_tile(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,
-                  float blend, int tile);
+                  float blend, int tile, float* scratch);
 }
 namespace fast8 {
 void denoise_tile(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,
-                  float blend, int tile);
+                  float blend, int tile, float* scratch);
 }
 
 // The widest version this processor runs.

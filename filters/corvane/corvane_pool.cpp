@@ -8,7 +8,7 @@ TaskPool::TaskPool(int threads) {
     const int helpers = threads > 1 ? threads - 1 : 0;
     helpers_.reserve(static_cast<size_t>(helpers));
     for (int i = 0; i < helpers; ++i) {
-        Helper helper{this, sys::create_event(), sys::create_event(), nullptr};
+        Helper helper{this, i + 1, sys::create_event(), sys::create_event(), nullptr};
         if (!helper.start || !helper.done) {
             sys::close_event(helper.start);
             sys::close_event(helper.done);
@@ -43,14 +43,14 @@ void TaskPool::helper_main(void* argument) {
     // reads results only after `done`.
     while (sys::wait_event(helper->start)) {
         if (helper->pool->quit_) break;
-        helper->pool->take_tasks();
+        helper->pool->take_tasks(helper->worker);
         sys::set_event(helper->done);
     }
 }
 
-void TaskPool::take_tasks() {
+void TaskPool::take_tasks(int worker) {
     for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1))
-        task_(context_, i);
+        task_(context_, i, worker);
 }
 
 void TaskPool::run(int count, Task task, void* context) {
@@ -65,7 +65,7 @@ void TaskPool::run(int count, Task task, void* context) {
         for (Helper& helper : helpers_)
             if (helper.thread) sys::set_event(helper.start);
     }
-    take_tasks();
+    take_tasks(0);
     if (share) {
         for (Helper& helper : helpers_)
             if (helper.thread) sys::wait_event(helper.done);

@@ -22,19 +22,22 @@ class TaskPool {
     bool ok() const { return ok_; }
     int threads() const { return static_cast<int>(helpers_.size()) + 1; }
 
-    using Task = void (*)(void* context, int index);
-    // Runs task(context, i) for every i in 0 … count − 1 and returns when all are done.
+    // `worker` tells the threads apart (0 is the caller, 1 … threads() − 1 the helpers), so a
+    // task can use scratch memory of its own thread without thread-local variables.
+    using Task = void (*)(void* context, int index, int worker);
+    // Runs task(context, i, worker) for every i in 0 … count − 1 and returns when all are done.
     void run(int count, Task task, void* context);
 
   private:
     struct Helper {
         TaskPool* pool;
+        int worker;
         sys::EventHandle start;
         sys::EventHandle done;
         sys::ThreadHandle thread;
     };
     static void helper_main(void* argument);
-    void take_tasks();
+    void take_tasks(int worker);
 
     std::vector<Helper> helpers_;
     bool ok_ = true;

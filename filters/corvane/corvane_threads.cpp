@@ -1,6 +1,7 @@
 #include "corvane_threads.h"
 
 #ifdef _WIN32
+#include <new>
 #include <windows.h>
 #else
 #include <chrono>
@@ -17,17 +18,46 @@ namespace corvane::sys {
 
 #ifdef _WIN32
 
+namespace {
+
+// An auto-reset event from a slim lock and a condition variable: both stay in the process
+// (an event object costs a round trip to the system, or to Wine's server, per set and per wait,
+// several per frame between the worker and the pool's threads).
+struct Event {
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE signal = CONDITION_VARIABLE_INIT;
+    bool set = false;
+};
+
+} // namespace
+
 EventHandle create_event() {
-    return CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return new (std::nothrow) Event;
 }
-void set_event(EventHandle event) {
-    if (event) SetEvent(event);
+void set_event(EventHandle handle) {
+    if (!handle) return;
+    auto* event = static_cast<Event*>(handle);
+    AcquireSRWLockExclusive(&event->lock);
+    event->set = true;
+    ReleaseSRWLockExclusive(&event->lock);
+    WakeConditionVariable(&event->signal);
 }
-bool wait_event(EventHandle event) {
-    return event && WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0;
+bool wait_event(EventHandle handle) {
+    if (!handle) return false;
+    auto* event = static_cast<Event*>(handle);
+    AcquireSRWLockExclusive(&event->lock);
+    while (!event->set) {
+        if (!SleepConditionVariableSRW(&event->signal, &event->lock, INFINITE, 0)) {
+            ReleaseSRWLockExclusive(&event->lock);
+            return false;
+        }
+    }
+    event->set = false; // auto-reset: this wait consumes the signal
+    ReleaseSRWLockExclusive(&event->lock);
+    return true;
 }
-void close_event(EventHandle event) {
-    if (event) CloseHandle(event);
+void close_event(EventHandle handle) {
+    delete static_cast<Event*>(handle);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Threads, auto-reset events and the high-resolution counter the denoiser's worker uses. On
-// Windows these are the system's own objects; elsewhere std::thread, a condition variable and the
-// steady clock stand in for them. Handles are opaque pointers, null when creation failed.
+// Windows these are the system's own (events made of a slim lock and a condition variable);
+// elsewhere std::thread, a condition variable and the steady clock stand in for them. Handles are
+// opaque pointers, null when creation failed.
 #pragma once
 
 #include <cstdint>

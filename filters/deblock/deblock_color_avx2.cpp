@@ -1,4 +1,4 @@
-// The colour conversions four pixels per AVX2 double operation (x86-64 builds outside Windows,
+// The colour conversions four pixels per AVX2 double operation (every x86 build,
 // chosen at run time). Each operation is the IEEE double operation of the plain code, in the
 // same order, so the samples and bytes are the same.
 #include "deblock_color_avx2.h"

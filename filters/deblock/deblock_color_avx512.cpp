@@ -1,6 +1,6 @@
-// The colour conversions eight pixels per AVX-512 double operation (x86-64 builds outside
-// Windows, chosen at run time). Each double operation is the IEEE double operation of the plain
-// code, in the same order, so the samples and bytes are the same.
+// The colour conversions eight pixels per AVX-512 double operation (every x86 build, chosen at
+// run time). Each double operation is the IEEE double operation of the plain code, in the same
+// order, so the samples and bytes are the same.
 //
 // Frame to planes goes faster still: sixteen pixels per single-precision operation, checked
 // against the exact result. Each channel's exact value is an integer over 1000 (for Y,

@@ -1,10 +1,10 @@
-// The widest vector instructions the row loops use. x86-64 builds outside Windows carry AVX2 and
-// AVX-512 forms beside the base one (SSE2 on x86) and pick the widest the processor runs when
-// the plug-in loads; other builds have the base form alone (the Windows x64 compiler cannot keep
-// 32-byte stack alignment). Every level gives the same samples and bytes.
+// The widest vector instructions the row loops use. x86 builds (32- and 64-bit, Windows too)
+// carry AVX2 and AVX-512 forms beside the base one (SSE2) and pick the widest the processor runs
+// when the plug-in loads; other builds have the base form alone. Every level gives the same
+// samples and bytes.
 #pragma once
 
-#if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define DEBLOCK_X86_LEVELS 1
 #else
 #define DEBLOCK_X86_LEVELS 0

@@ -197,7 +197,7 @@ bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTabl
     const std::size_t indices = 3 * static_cast<std::size_t>(frame.w) + 12;
     const std::size_t bytes =
         2 * (3 * kPairDoubles * sizeof(double) + indices * sizeof(std::uint32_t));
-    auto* scratch = static_cast<unsigned char*>(vdf::allocate(bytes));
+    auto* scratch = static_cast<unsigned char*>(vdf::allocate_scratch(bytes));
     if (!scratch) return false;
     auto* doubles = reinterpret_cast<double*>(scratch);
     const PairStorage white_pairs{doubles, doubles + kPairDoubles, doubles + 2 * kPairDoubles};
@@ -210,7 +210,7 @@ bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTabl
     if (white) fast = prepare_pairs(*white, white_pairs) && fast;
     if (pink) fast = prepare_pairs(*pink, pink_pairs) && fast;
     if (!fast) {
-        std::free(scratch);
+        vdf::release_scratch(scratch);
         if (white) add_pixel_noise_plain(frame, *white, random);
         if (pink) add_pixel_noise_plain(frame, *pink, random);
         return true;
@@ -239,7 +239,7 @@ bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTabl
             noise_rows<false, true>(frame, white_view, pink_view, white_draws, pink_draws,
                                     white_idx, pink_idx);
     }
-    std::free(scratch);
+    vdf::release_scratch(scratch);
     return true;
 }
 

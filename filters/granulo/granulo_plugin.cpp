@@ -16,7 +16,9 @@
 namespace {
 
 // One generator per calling thread, starting at 1 on a thread's first draw and never reseeded:
-// every instance on a thread continues the same sequence.
+// every instance on a thread continues the same sequence. Each callback copies it into a local
+// once and writes it back once: a thread-local access costs a call in some builds, and a local
+// stays in a register through the drawing loops.
 thread_local granulo::Random thread_random;
 
 GranuloRecord* record_of(const FilterActivation* fa) {
@@ -80,7 +82,7 @@ int VDF_CDECL granulo_start(FilterActivation* fa, const FilterFunctions*) {
         free_all_tables(r);
         return 1;
     }
-    granulo::Random& random = thread_random;
+    granulo::Random random = thread_random;
     if (r->white_noise)
         granulo::build_white_tables(random, {r->white_y, r->white_u, r->white_v},
                                     r->white_tables[0], r->white_tables[1], r->white_tables[2]);
@@ -90,10 +92,12 @@ int VDF_CDECL granulo_start(FilterActivation* fa, const FilterFunctions*) {
     if (r->stains)
         granulo::build_normal_tables(random, {r->stain_y, r->stain_u, r->stain_v},
                                      r->stain_tables[0], r->stain_tables[1], r->stain_tables[2]);
+    thread_random = random;
     return 0;
 }
 
-int VDF_CDECL granulo_run(const FilterActivation* fa, const FilterFunctions*) {
+// Draws the noise of one frame onto the destination; 1 when scratch memory was refused.
+int add_noise(const FilterActivation* fa, granulo::Random& random) {
     GranuloRecord* r = record_of(fa);
     // The noise goes onto the destination: a separate one first gets a copy of the source, which
     // stays as it is (the host may still hold it).
@@ -102,7 +106,6 @@ int VDF_CDECL granulo_run(const FilterActivation* fa, const FilterFunctions*) {
     vdf::pass_through(src, dst);
     granulo::Frame frame{reinterpret_cast<std::uint8_t*>(dst.data), src.w < dst.w ? src.w : dst.w,
                          src.h < dst.h ? src.h : dst.h, dst.pitch};
-    granulo::Random& random = thread_random;
     // A kind runs when its flag is set and its tables were built at the start of the run.
     const bool white = r->white_noise && has_tables(r->white_tables);
     const bool pink = r->pink_noise && has_tables(r->pink_tables);
@@ -116,6 +119,13 @@ int VDF_CDECL granulo_run(const FilterActivation* fa, const FilterFunctions*) {
         !granulo::add_stains(frame, view(r->stain_tables), spacing, random))
         return 1;
     return 0;
+}
+
+int VDF_CDECL granulo_run(const FilterActivation* fa, const FilterFunctions*) {
+    granulo::Random random = thread_random;
+    const int result = add_noise(fa, random);
+    thread_random = random;
+    return result;
 }
 
 int VDF_CDECL granulo_end(FilterActivation* fa, const FilterFunctions*) {

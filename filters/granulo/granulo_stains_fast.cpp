@@ -91,7 +91,7 @@ bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Rando
     const std::size_t row_lanes = 4 * node_cols;
     const std::size_t column_lanes = row_lanes * static_cast<std::size_t>(size.h);
     const std::size_t lanes = column_lanes + 4 * static_cast<std::size_t>(size.w);
-    auto* columns = static_cast<std::int32_t*>(vdf::allocate(lanes * sizeof(std::int32_t)));
+    auto* columns = static_cast<std::int32_t*>(vdf::allocate_scratch(lanes * sizeof(std::int32_t)));
     if (!columns) return false;
     // Entries no step writes stay 0, as in zero-filled planes.
     std::memset(columns, 0, lanes * sizeof(std::int32_t));
@@ -128,7 +128,7 @@ bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Rando
         for (int x = 0; x < frame.w; x += 4)
             add_cells(pixels + 4 * x, cells + 4 * x, frame.w - x < 4 ? frame.w - x : 4);
     }
-    std::free(columns);
+    vdf::release_scratch(columns);
     return true;
 }
 

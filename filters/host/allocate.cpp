@@ -1,5 +1,8 @@
 #include "allocate.h"
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #ifdef _WIN32
@@ -28,6 +31,46 @@ static bool over_limit(std::size_t size) {
 void* allocate(std::size_t size) {
     if (over_limit(size)) return nullptr;
     return std::malloc(size == 0 ? 1 : size);
+}
+
+namespace {
+
+// Precedes each scratch block; its size keeps the block as aligned as malloc's answer.
+struct ScratchHeader {
+    alignas(std::max_align_t) std::size_t size;
+};
+
+#ifdef _WIN32
+// The block given back last, taken by one caller at a time (several threads may draw frames).
+std::atomic<ScratchHeader*> kept_scratch{nullptr};
+struct KeptScratchRelease {
+    ~KeptScratchRelease() { std::free(kept_scratch.exchange(nullptr)); }
+} kept_scratch_release;
+#endif
+
+} // namespace
+
+void* allocate_scratch(std::size_t size) {
+    if (over_limit(size) || size > SIZE_MAX - sizeof(ScratchHeader)) return nullptr;
+#ifdef _WIN32
+    if (ScratchHeader* kept = kept_scratch.exchange(nullptr)) {
+        if (kept->size >= size) return kept + 1;
+        std::free(kept);
+    }
+#endif
+    auto* header = static_cast<ScratchHeader*>(std::malloc(sizeof(ScratchHeader) + size));
+    if (!header) return nullptr;
+    header->size = size;
+    return header + 1;
+}
+
+void release_scratch(void* p) {
+    if (!p) return;
+    ScratchHeader* header = static_cast<ScratchHeader*>(p) - 1;
+#ifdef _WIN32
+    header = kept_scratch.exchange(header); // keep this one, free the one kept before
+#endif
+    std::free(header);
 }
 
 } // namespace vdf

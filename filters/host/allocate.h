@@ -10,4 +10,13 @@ namespace vdf {
 // plug-in's refused-allocation path on every system without starving the whole process.
 void* allocate(std::size_t size);
 
+// Scratch memory one call takes and gives back before it returns (the same limit applies):
+// release_scratch(p) gives back what allocate_scratch answered (null is allowed). The Windows
+// heap returns every block above about half a megabyte to the system when it is freed, so a
+// frame's scratch would come back every frame as fresh pages to fault in and clear (about a
+// third of a frame's time for some filters); there the last block given back is kept for the
+// next request it is large enough for. glibc's malloc keeps such blocks by itself.
+void* allocate_scratch(std::size_t size);
+void release_scratch(void* p);
+
 } // namespace vdf

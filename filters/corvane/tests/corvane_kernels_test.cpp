@@ -207,8 +207,11 @@ TEST(CorvaneDenoise, FastPathsMatchThePlainPath) {
                 const auto plain = denoise(method, picture, noise, 0.2f);
                 for (FastDenoise path : paths) {
                     std::vector<unsigned> out(plain.size(), 0xab000000u);
+                    // Scratch left as the previous tile wrote it, as a pool thread's is.
+                    std::vector<float> scratch(kTileScratchFloats, -1.0f);
                     for (int tile = 0; tile < tile_count(s.w, s.h); ++tile)
-                        path(method, picture.texture(), out.data(), s.w, s.h, k, 0.2f, tile);
+                        path(method, picture.texture(), out.data(), s.w, s.h, k, 0.2f, tile,
+                             scratch.data());
                     ASSERT_EQ(out, plain)
                         << s.w << "x" << s.h << " method " << method << " noise " << noise;
                 }
