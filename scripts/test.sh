@@ -14,6 +14,9 @@ for preset in native sanitize native32; do
     echo "== test $preset"
     ctest --preset "$preset" || status=1
 done
+# The win32 programs cannot run here, but the scan of its binaries for aligned wide moves can.
+echo "== test win32 (binaries only)"
+ctest --test-dir build/win32 -R windows_vector_moves --no-tests=error || status=1
 echo "== test win64 (Wine, Xvfb)"
 prefix="$PWD/build/win64/wineprefix"
 cmake/wine-prefix.sh "$prefix"
