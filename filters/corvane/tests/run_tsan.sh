@@ -11,7 +11,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVAN
     -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 cmake --build "$build" --target corvane corvane_plugin_test corvane_kernels_test
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-export CORVANE_CPU_THREADS=3
+export TOOLKIT_THREADS=3
 cd "$build/bin"
 ./corvane_plugin_test --gtest_brief=1
 ./corvane_kernels_test --gtest_brief=1 --gtest_filter='*Fast*:*Fields*'
