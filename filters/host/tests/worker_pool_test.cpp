@@ -117,7 +117,9 @@ TEST(InstancePools, EveryThreadIsJoinedAtTheEndOfItsRun) {
     for (int run = 0; run < 1000; ++run) {
         vdf::start_instance_pool(&instance);
         vdf::run_tasks(vdf::instance_pool(&instance), 8, work);
-        if (run == 0) EXPECT_EQ(process_thread_count(), before + 3);
+        if (run == 0) {
+            EXPECT_EQ(process_thread_count(), before + 3);
+        }
         vdf::end_instance_pool(&instance);
     }
     EXPECT_EQ(done.load(), 8000);
