@@ -7,15 +7,14 @@
 #include "granulo_tables.h"
 #include "host_functions.h"
 #include "plugin_module.h"
-#include "process_threads.h"
 #include "test_files.h"
+#include "thread_runs.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <functional>
-#include <string>
 #include <thread>
 
 namespace {
@@ -181,12 +180,11 @@ TEST_F(GranuloPlugin, SameFramesForAnyNumberOfThreads) {
         for (const auto& size : sizes) {
             const auto expected = expected_frames(s, size.w, size.h, size.pad, 3);
             for (int threads : {1, 2, 3, 5}) {
-                testing_support::set_environment("TOOLKIT_THREADS",
-                                                 std::to_string(threads).c_str());
+                testing_support::set_thread_count(threads);
                 std::vector<std::vector<std::uint8_t>> frames;
                 on_fresh_thread(
                     [&] { frames = plugin_frames(*module_, s, size.w, size.h, size.pad, 3); });
-                testing_support::set_environment("TOOLKIT_THREADS", nullptr);
+                testing_support::set_thread_count(0);
                 ASSERT_EQ(frames, expected) << s.white << s.pink << s.stains << " " << size.w << "x"
                                             << size.h << ", " << threads << " threads";
             }
@@ -194,26 +192,13 @@ TEST_F(GranuloPlugin, SameFramesForAnyNumberOfThreads) {
     }
 }
 
-// Threads start with the run and are joined at its end, however many runs there are.
+// Threads start with the run and are joined at its end, however many runs there are. White
+// noise alone: its tables take the fewest draws at each start.
 TEST_F(GranuloPlugin, NoThreadOutlivesItsRun) {
-    testing_support::set_environment("TOOLKIT_THREADS", "3");
-    const int before = testing_support::process_thread_count();
-    ASSERT_GT(before, 0);
-    const auto pixels = testing_support::random_bytes(4 * 5 * 4, 7);
-    for (int run = 0; run < 10000; ++run) {
-        FilterInstance instance(*module_);
-        // White noise alone: its tables take the fewest draws at each start.
-        apply(instance.record<GranuloRecord>(), {true, false, false, 20, 3});
-        ASSERT_EQ(instance.start(5, 4), 0);
-        instance.load_source(pixels.data());
-        ASSERT_EQ(instance.run(), 0);
-        if (run == 0) {
-            EXPECT_EQ(testing_support::process_thread_count(), before + 2);
-        }
-        instance.end();
-    }
-    testing_support::set_environment("TOOLKIT_THREADS", nullptr);
-    EXPECT_EQ(testing_support::process_thread_count(), before);
+    testing_support::expect_no_thread_outlives_its_run(
+        *module_, 10000, 3, 2, [](FilterInstance& i) {
+            apply(i.record<GranuloRecord>(), {true, false, false, 20, 3});
+        });
 }
 
 // The generator is never reset: a second run on the same thread gets different noise.

@@ -3,15 +3,14 @@
 #include "host_error.h"
 #include "host_mode.h"
 #include "plugin_module.h"
-#include "process_threads.h"
 #include "test_files.h"
+#include "thread_runs.h"
 #include "tutorial_algorithm.h"
 #include "tutorial_record.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
@@ -196,7 +195,7 @@ TEST_F(TutorialPlugin, WorkedExampleWithTheSourceBeside) {
 // The frames of a run with `threads` threads (TOOLKIT_THREADS), padding included.
 std::vector<std::vector<std::uint8_t>> run_frames(const PluginModule& module, const char* call,
                                                   int w, int h, int pad, int threads) {
-    testing_support::set_environment("TOOLKIT_THREADS", std::to_string(threads).c_str());
+    testing_support::set_thread_count(threads);
     std::vector<std::vector<std::uint8_t>> out;
     FilterInstance instance(module);
     instance.apply_script(call);
@@ -211,7 +210,7 @@ std::vector<std::vector<std::uint8_t>> run_frames(const PluginModule& module, co
         out.push_back(testing_support::frame_result(instance));
     }
     instance.end();
-    testing_support::set_environment("TOOLKIT_THREADS", nullptr);
+    testing_support::set_thread_count(0);
     return out;
 }
 
@@ -233,22 +232,8 @@ TEST_F(TutorialPlugin, SameBytesForAnyNumberOfThreads) {
 
 // Threads start with the run and are joined at its end, however many runs there are.
 TEST_F(TutorialPlugin, NoThreadOutlivesItsRun) {
-    testing_support::set_environment("TOOLKIT_THREADS", "3");
-    const int before = testing_support::process_thread_count();
-    ASSERT_GT(before, 0);
-    const auto pixels = testing_support::random_bytes(4 * 5 * 4, 7);
-    for (int run = 0; run < 10000; ++run) {
-        FilterInstance instance(*module_);
-        ASSERT_EQ(instance.start(5, 4), 0);
-        instance.load_source(pixels.data());
-        ASSERT_EQ(instance.run(), 0);
-        if (run == 0) {
-            EXPECT_EQ(testing_support::process_thread_count(), before + 2);
-        }
-        instance.end();
-    }
-    testing_support::set_environment("TOOLKIT_THREADS", nullptr);
-    EXPECT_EQ(testing_support::process_thread_count(), before);
+    testing_support::expect_no_thread_outlives_its_run(*module_, 10000, 3, 2,
+                                                       [](FilterInstance&) {});
 }
 
 } // namespace
