@@ -8,6 +8,9 @@
 #include <dirent.h>
 #endif
 
+#include <chrono>
+#include <thread>
+
 namespace testing_support {
 
 #ifdef _WIN32
@@ -38,5 +41,16 @@ int process_thread_count() {
 }
 
 #endif
+
+int settled_process_thread_count() {
+    int count = process_thread_count();
+    for (int unchanged = 0, tries = 0; unchanged < 5 && tries < 500; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int now = process_thread_count();
+        unchanged = now == count ? unchanged + 1 : 0;
+        count = now;
+    }
+    return count;
+}
 
 } // namespace testing_support

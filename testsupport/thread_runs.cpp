@@ -17,7 +17,7 @@ void expect_no_thread_outlives_its_run(const fh::PluginModule& module, int runs,
                                        int added,
                                        const std::function<void(fh::FilterInstance&)>& prepare) {
     set_thread_count(threads);
-    const int before = process_thread_count();
+    const int before = settled_process_thread_count();
     ASSERT_GT(before, 0);
     const auto pixels = random_bytes(4 * 5 * 4, 7);
     for (int run = 0; run < runs; ++run) {
@@ -32,7 +32,7 @@ void expect_no_thread_outlives_its_run(const fh::PluginModule& module, int runs,
         instance.end();
     }
     set_thread_count(0);
-    EXPECT_EQ(process_thread_count(), before) << "after " << runs << " runs";
+    EXPECT_EQ(settled_process_thread_count(), before) << "after " << runs << " runs";
 }
 
 } // namespace testing_support

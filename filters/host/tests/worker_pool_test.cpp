@@ -16,6 +16,7 @@ namespace {
 
 using testing_support::process_thread_count;
 using testing_support::set_environment;
+using testing_support::settled_process_thread_count;
 
 TEST(WorkerPool, RunsEveryTaskExactlyOnce) {
     for (int threads : {1, 2, 3, 5}) {
@@ -109,7 +110,7 @@ TEST(InstancePools, OnePoolPerRunningInstanceAndNoneWithOneThread) {
 
 TEST(InstancePools, EveryThreadIsJoinedAtTheEndOfItsRun) {
     set_environment("TOOLKIT_THREADS", "4");
-    const int before = process_thread_count();
+    const int before = settled_process_thread_count();
     ASSERT_GT(before, 0);
     int instance = 0;
     std::atomic<int> done{0};
@@ -123,7 +124,7 @@ TEST(InstancePools, EveryThreadIsJoinedAtTheEndOfItsRun) {
         vdf::end_instance_pool(&instance);
     }
     EXPECT_EQ(done.load(), 8000);
-    EXPECT_EQ(process_thread_count(), before);
+    EXPECT_EQ(settled_process_thread_count(), before);
     set_environment("TOOLKIT_THREADS", nullptr);
 }
 
