@@ -100,7 +100,10 @@ Band band_of(int rows, int bands, int index) {
 
 int band_count(const WorkerPool* pool, int rows) {
     if (!pool || rows <= 1) return 1;
-    return pool->threads() < rows ? pool->threads() : rows;
+    // A few bands per thread: a thread the system runs late takes fewer of them, and the others
+    // do not wait for it with nothing to do.
+    const int bands = kBandsPerThread * pool->threads();
+    return bands < rows ? bands : rows;
 }
 
 } // namespace vdf

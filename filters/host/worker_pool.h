@@ -69,8 +69,9 @@ struct Band {
 };
 Band band_of(int rows, int bands, int index);
 
-// Bands for a frame of `rows` rows on the pool: one per thread, no more than there are rows,
-// and 1 without a pool.
+// Bands for a frame of `rows` rows on the pool: kBandsPerThread per thread, no more than there
+// are rows, and 1 without a pool.
+constexpr int kBandsPerThread = 4;
 int band_count(const WorkerPool* pool, int rows);
 
 } // namespace vdf

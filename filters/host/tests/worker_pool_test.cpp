@@ -48,7 +48,8 @@ TEST(WorkerPool, BandsTileTheRowsEvenly) {
         for (int threads : {1, 2, 3, 5, 64}) {
             vdf::WorkerPool pool(threads);
             const int bands = vdf::band_count(&pool, rows);
-            EXPECT_EQ(bands, threads < rows ? threads : rows);
+            const int wanted = vdf::kBandsPerThread * threads;
+            EXPECT_EQ(bands, wanted < rows ? wanted : rows);
             int next = 0, smallest = rows, largest = 0;
             for (int b = 0; b < bands; ++b) {
                 const vdf::Band band = vdf::band_of(rows, bands, b);
