@@ -2,7 +2,7 @@
 
 #include "allocate.h"
 #include "corvane_cpu_fast.h"
-#include "corvane_pool.h"
+#include "worker_pool.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -87,7 +87,7 @@ void fast_task(void* context, int tile, int worker) {
 }
 
 // `scratch` is grown to the pool's need and may be kept for the next launch.
-void run_denoise(const DenoiseLaunch& launch, TaskPool* pool, std::vector<float>& scratch) {
+void run_denoise(const DenoiseLaunch& launch, vdf::WorkerPool* pool, std::vector<float>& scratch) {
     if (launch.w <= 0 || launch.rows <= 0) return;
     const int block_rows = blocks_for(launch.rows);
     if (pool && !launch.diag) {
@@ -124,7 +124,7 @@ void field_task(void* context, int task, int) {
     }
 }
 
-void run_fields(FieldLaunch launch, TaskPool* pool) {
+void run_fields(FieldLaunch launch, vdf::WorkerPool* pool) {
     if (launch.w <= 0 || launch.h <= 0) return;
     const int tasks = kFieldThreads / kFieldThreadsPerTask;
     if (pool)
@@ -136,7 +136,7 @@ void run_fields(FieldLaunch launch, TaskPool* pool) {
 
 class CpuSession final : public DeviceSession {
   public:
-    CpuSession() : pool_(cpu_thread_count()) {}
+    CpuSession() : pool_(vdf::thread_count()) {}
     ~CpuSession() override {
         for (unsigned* buffer : buffers_)
             std::free(buffer);
@@ -223,7 +223,7 @@ class CpuSession final : public DeviceSession {
     unsigned* get(Buffer b) const { return buffers_[static_cast<int>(b)]; }
     int capacity_rows(Buffer b) const { return static_cast<int>(b) < 2 ? h_ : (h_ + 1) / 2; }
 
-    TaskPool pool_;
+    vdf::WorkerPool pool_;
     std::vector<float> scratch_; // the fast path's tile memory, kept from frame to frame
     int w_ = 0, h_ = 0;
     CpuImage image_;
@@ -233,7 +233,7 @@ class CpuSession final : public DeviceSession {
 } // namespace
 
 void cpu_denoise(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,
-                 float blend, TaskPool* pool) {
+                 float blend, vdf::WorkerPool* pool) {
     std::vector<float> scratch;
     run_denoise(DenoiseLaunch{method, texture, dst, w, rows, k, blend, false}, pool, scratch);
 }
@@ -244,19 +244,19 @@ void cpu_nlm2diag(const CpuTexture& texture, unsigned* dst, int w, int rows, flo
 }
 
 void cpu_split_fields(const unsigned* frame, unsigned* field_a, unsigned* field_b, int w, int h,
-                      TaskPool* pool) {
+                      vdf::WorkerPool* pool) {
     run_fields(
         FieldLaunch{const_cast<unsigned*>(frame), field_a, field_b, nullptr, nullptr, w, h, true},
         pool);
 }
 
 void cpu_mux_fields(unsigned* frame, const unsigned* first, const unsigned* second, int w, int h,
-                    TaskPool* pool) {
+                    vdf::WorkerPool* pool) {
     run_fields(FieldLaunch{frame, nullptr, nullptr, first, second, w, h, false}, pool);
 }
 
 std::string cpu_device_name() {
-    const int threads = cpu_thread_count();
+    const int threads = vdf::thread_count();
     return "CPU (" + std::to_string(threads) + (threads == 1 ? " thread)" : " threads)");
 }
 

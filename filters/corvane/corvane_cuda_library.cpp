@@ -15,7 +15,7 @@
 #endif
 
 #ifdef CORVANE_TEST_DRIVER_LIBRARY
-#include "corvane_threads.h"
+#include "threads.h"
 #endif
 
 namespace corvane::cuda {
@@ -41,7 +41,7 @@ void* open_test_library(const char* path) {
 void* open_driver_library() {
 #ifdef CORVANE_TEST_DRIVER_LIBRARY
     char path[1024];
-    if (sys::read_environment("CORVANE_TEST_CUDA_LIBRARY", path, sizeof path))
+    if (vdf::sys::read_environment("CORVANE_TEST_CUDA_LIBRARY", path, sizeof path))
         return open_test_library(path);
 #endif
 #ifdef _WIN32

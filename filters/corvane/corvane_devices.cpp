@@ -2,7 +2,7 @@
 #include "corvane_cpu_device.h"
 #include "corvane_device.h"
 #include "corvane_gpu_device.h"
-#include "corvane_threads.h"
+#include "threads.h"
 
 #include <cstring>
 
@@ -29,7 +29,7 @@ bool list_has(const char* list, const char* word) {
 Offer offered() {
     Offer offer;
     char text[64];
-    if (sys::read_environment("CORVANE_DEVICES", text, sizeof text)) {
+    if (vdf::sys::read_environment("CORVANE_DEVICES", text, sizeof text)) {
         offer.gpu = list_has(text, "gpu");
         offer.cpu = list_has(text, "cpu");
     }
@@ -44,7 +44,7 @@ Offer offered() {
 DeviceInfo cpu_device() {
     DeviceInfo cpu;
     cpu.name = cpu_device_name();
-    cpu.memory_bytes = sys::physical_memory();
+    cpu.memory_bytes = vdf::sys::physical_memory();
     cpu.id = kCpuDevice;
     return cpu;
 }

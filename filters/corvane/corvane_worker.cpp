@@ -124,14 +124,14 @@ void worker_main(void* argument) {
     }
     worker->ready = session != nullptr;
     // Tell startProc whether the run can go ahead.
-    sys::set_event(record->done_event);
-    while (sys::wait_event(record->start_event)) {
+    vdf::sys::set_event(record->done_event);
+    while (vdf::sys::wait_event(record->start_event)) {
         if (record->worker_command == kCommandQuit) break;
         if (record->worker_command != kCommandProcess) continue;
         worker->frame_lost = !session;
         if (session) run_one_frame(worker, session, on_gpu);
         record->worker_command = kCommandIdle;
-        sys::set_event(record->done_event);
+        vdf::sys::set_event(record->done_event);
     }
     session.reset(); // the buffer set lives exactly as long as the worker
 }
@@ -141,14 +141,14 @@ void stop_worker(CorvaneRecord* record) {
     Worker* worker = worker_of(record);
     if (worker && worker->thread) {
         record->worker_command = kCommandQuit;
-        sys::set_event(record->start_event);
-        sys::join_thread(worker->thread);
-        sys::close_thread(worker->thread);
+        vdf::sys::set_event(record->start_event);
+        vdf::sys::join_thread(worker->thread);
+        vdf::sys::close_thread(worker->thread);
     }
     if (worker) std::free(worker->saved_source);
     delete worker;
-    sys::close_event(record->start_event);
-    sys::close_event(record->done_event);
+    vdf::sys::close_event(record->start_event);
+    vdf::sys::close_event(record->done_event);
     record->start_event = nullptr;
     record->done_event = nullptr;
     record->worker_thread = nullptr;
@@ -179,8 +179,8 @@ int start_run(CorvaneRecord* record, const VFBitmap& src) {
     record->frame_width = src.w;
     record->frame_height = src.h;
     record->worker_command = kCommandIdle;
-    record->start_event = sys::create_event();
-    record->done_event = sys::create_event();
+    record->start_event = vdf::sys::create_event();
+    record->done_event = vdf::sys::create_event();
     auto* worker = new (std::nothrow) Worker;
     if (!record->start_event || !record->done_event || !worker || src.w < 1 || src.h < 1) {
         delete worker;
@@ -189,10 +189,10 @@ int start_run(CorvaneRecord* record, const VFBitmap& src) {
     }
     worker->record = record;
     record->worker_thread = worker;
-    worker->thread = sys::start_thread(worker_main, worker);
+    worker->thread = vdf::sys::start_thread(worker_main, worker);
     // A worker that never started or could not make its buffers would leave every runProc
     // waiting or passing frames through unnoticed: the run is refused instead.
-    if (!worker->thread || !sys::wait_event(record->done_event) || !worker->ready) {
+    if (!worker->thread || !vdf::sys::wait_event(record->done_event) || !worker->ready) {
         stop_worker(record);
         return 1;
     }
@@ -211,20 +211,20 @@ int run_frame(CorvaneRecord* record, const VFBitmap& src, const VFBitmap& dst) {
         vdf::pass_through(src, dst);
         return 0;
     }
-    const std::int64_t t0 = sys::counter();
-    const std::int64_t frequency = sys::counter_frequency();
+    const std::int64_t t0 = vdf::sys::counter();
+    const std::int64_t frequency = vdf::sys::counter_frequency();
     record->source_pixels = src.data;
     record->destination_pixels = dst.data;
     worker->source_pitch = src.pitch;
     worker->destination_pitch = dst.pitch;
     record->worker_command = kCommandProcess;
-    sys::set_event(record->start_event);
-    sys::wait_event(record->done_event);
+    vdf::sys::set_event(record->start_event);
+    vdf::sys::wait_event(record->done_event);
     if (worker->left_gpu && !worker->left_gpu_shown) {
         show_device(record, cpu_device(), true);
         worker->left_gpu_shown = true;
     }
-    const std::int64_t elapsed = sys::counter() - t0;
+    const std::int64_t elapsed = vdf::sys::counter() - t0;
     const std::int64_t rate = frequency / (elapsed > 0 ? elapsed : 1);
     record->frames_per_second = static_cast<std::int32_t>(rate > INT32_MAX ? INT32_MAX : rate);
     // A frame that no device could compute is an error the host shows, never a stale picture.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "corvane_record.h"
-#include "corvane_threads.h"
+#include "threads.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace corvane {
 // What record->worker_thread points to during a run: the thread and what a frame needs beyond
 // the record's own fields.
 struct Worker {
-    sys::ThreadHandle thread = nullptr;
+    vdf::sys::ThreadHandle thread = nullptr;
     CorvaneRecord* record = nullptr;
     std::ptrdiff_t source_pitch = 0;
     std::ptrdiff_t destination_pitch = 0;

@@ -190,55 +190,82 @@ void noise_rows(const Frame& frame, const PairTables& white, const PairTables& p
 
 } // namespace
 
+namespace {
+
+// Rows of the frame: the band a task works on.
+Frame band_frame(const Frame& frame, vdf::Band band) {
+    return {frame.row(band.first), frame.w, band.count, frame.pitch};
+}
+
+// Both kinds over one band, each from its state before the band's first draw. `indices` holds
+// 2 * (3 w + 12) indices.
+void noise_band(const Frame& band, const PairTables* white, std::uint32_t white_state,
+                const PairTables* pink, std::uint32_t pink_state, std::uint32_t* indices,
+                PixelKernel kernel) {
+    if (kernel == PixelKernel::automatic && kernel::avx2_available()) {
+        kernel::noise_rows_avx2(band.data, band.w, band.h, band.pitch, {white, white_state},
+                                {pink, pink_state}, indices);
+        return;
+    }
+    static const PairTables kNone{};
+    DrawStream white_draws(white_state), pink_draws(pink_state);
+    std::uint32_t* white_idx = indices;
+    std::uint32_t* pink_idx = indices + 3 * static_cast<std::size_t>(band.w) + 12;
+    if (white && pink)
+        noise_rows<true, true>(band, *white, *pink, white_draws, pink_draws, white_idx, pink_idx);
+    else if (white)
+        noise_rows<true, false>(band, *white, kNone, white_draws, pink_draws, white_idx, pink_idx);
+    else
+        noise_rows<false, true>(band, kNone, *pink, white_draws, pink_draws, white_idx, pink_idx);
+}
+
+} // namespace
+
 bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTables* pink,
-                     Random& random, PixelKernel kernel) {
+                     Random& random, PixelKernel kernel, vdf::WorkerPool* pool) {
     if ((!white && !pink) || frame.w <= 0 || frame.h <= 0) return true;
-    // Indices for a row of each kind, with room for a four-pixel tail.
-    const std::size_t indices = 3 * static_cast<std::size_t>(frame.w) + 12;
-    const std::size_t bytes =
-        2 * (3 * kPairDoubles * sizeof(double) + indices * sizeof(std::uint32_t));
+    const int bands = vdf::band_count(pool, frame.h);
+    // Indices for a row of each kind, with room for a four-pixel tail, for every band.
+    const std::size_t indices = 2 * (3 * static_cast<std::size_t>(frame.w) + 12);
+    const std::size_t bytes = 6 * kPairDoubles * sizeof(double) +
+                              static_cast<std::size_t>(bands) * indices * sizeof(std::uint32_t);
     auto* scratch = static_cast<unsigned char*>(vdf::allocate_scratch(bytes));
     if (!scratch) return false;
     auto* doubles = reinterpret_cast<double*>(scratch);
     const PairStorage white_pairs{doubles, doubles + kPairDoubles, doubles + 2 * kPairDoubles};
     const PairStorage pink_pairs{doubles + 3 * kPairDoubles, doubles + 4 * kPairDoubles,
                                  doubles + 5 * kPairDoubles};
-    auto* white_idx = reinterpret_cast<std::uint32_t*>(doubles + 6 * kPairDoubles);
-    std::uint32_t* pink_idx = white_idx + indices;
+    auto* band_indices = reinterpret_cast<std::uint32_t*>(doubles + 6 * kPairDoubles);
 
     bool fast = true;
     if (white) fast = prepare_pairs(*white, white_pairs) && fast;
     if (pink) fast = prepare_pairs(*pink, pink_pairs) && fast;
-    if (!fast) {
-        vdf::release_scratch(scratch);
-        if (white) add_pixel_noise_plain(frame, *white, random);
-        if (pink) add_pixel_noise_plain(frame, *pink, random);
-        return true;
-    }
-    // Each kind starts at its own place in the sequence: pink after all of white's draws.
-    const std::uint64_t per_kind =
-        3 * static_cast<std::uint64_t>(frame.w) * static_cast<std::uint64_t>(frame.h);
+
+    // Each kind starts at its own place in the sequence: pink after all of white's draws, and
+    // each band of rows 3 w draws per row above it further on.
+    const std::uint64_t per_row = 3 * static_cast<std::uint64_t>(frame.w);
+    const std::uint64_t per_kind = per_row * static_cast<std::uint64_t>(frame.h);
     const std::uint32_t white_start = random.state;
     const std::uint32_t pink_start = white ? random_jump(per_kind).apply(white_start) : white_start;
     random.state = pink ? random_jump(per_kind).apply(pink_start) : pink_start;
 
     const PairTables white_view = white_pairs.view(), pink_view = pink_pairs.view();
-    if (kernel == PixelKernel::automatic && kernel::avx2_available()) {
-        kernel::noise_rows_avx2(frame.data, frame.w, frame.h, frame.pitch,
-                                {white ? &white_view : nullptr, white_start},
-                                {pink ? &pink_view : nullptr, pink_start}, white_idx);
-    } else {
-        DrawStream white_draws(white_start), pink_draws(pink_start);
-        if (white && pink)
-            noise_rows<true, true>(frame, white_view, pink_view, white_draws, pink_draws, white_idx,
-                                   pink_idx);
-        else if (white)
-            noise_rows<true, false>(frame, white_view, pink_view, white_draws, pink_draws,
-                                    white_idx, pink_idx);
-        else
-            noise_rows<false, true>(frame, white_view, pink_view, white_draws, pink_draws,
-                                    white_idx, pink_idx);
-    }
+    auto run_band = [&](int b) {
+        const vdf::Band rows = vdf::band_of(frame.h, bands, b);
+        const Frame band = band_frame(frame, rows);
+        const RandomJump skip = random_jump(per_row * static_cast<std::uint64_t>(rows.first));
+        if (!fast) {
+            // Only absurd white amounts get here: the plain path, band by band.
+            Random white_random{skip.apply(white_start)}, pink_random{skip.apply(pink_start)};
+            if (white) add_pixel_noise_plain(band, *white, white_random);
+            if (pink) add_pixel_noise_plain(band, *pink, pink_random);
+            return;
+        }
+        noise_band(band, white ? &white_view : nullptr, skip.apply(white_start),
+                   pink ? &pink_view : nullptr, skip.apply(pink_start),
+                   band_indices + static_cast<std::size_t>(b) * indices, kernel);
+    };
+    vdf::run_tasks(pool, bands, run_band);
     vdf::release_scratch(scratch);
     return true;
 }
@@ -246,7 +273,7 @@ bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTabl
 #else
 
 bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTables* pink,
-                     Random& random, PixelKernel) {
+                     Random& random, PixelKernel, vdf::WorkerPool*) {
     if (white) add_pixel_noise_plain(frame, *white, random);
     if (pink) add_pixel_noise_plain(frame, *pink, random);
     return true;

@@ -4,6 +4,7 @@
 #include "granulo_frame.h"
 #include "granulo_random.h"
 #include "granulo_tables.h"
+#include "worker_pool.h"
 
 namespace granulo {
 
@@ -18,9 +19,12 @@ enum class PixelKernel { automatic, sse2 };
 // White noise (when `white` is given) over the whole frame, then pink noise (when `pink` is
 // given): exactly the bytes and the generator state of add_pixel_noise_plain for white and
 // then for pink. Both kinds run in one pass over the frame, each from its own place in the
-// sequence, several draws at a time. Returns false, with nothing changed, when it cannot get
-// its scratch memory.
+// sequence, several draws at a time. With a pool the frame is cut into bands of rows, each
+// starting at its own place in each kind's sequence (the generator's skip-ahead), so the bytes
+// and the state left behind are the same for any number of threads. Returns false, with
+// nothing changed, when it cannot get its scratch memory.
 bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTables* pink,
-                     Random& random, PixelKernel kernel = PixelKernel::automatic);
+                     Random& random, PixelKernel kernel = PixelKernel::automatic,
+                     vdf::WorkerPool* pool = nullptr);
 
 } // namespace granulo

@@ -5,6 +5,7 @@
 #include "granulo_record.h"
 #include "granulo_stains.h"
 #include "granulo_tables.h"
+#include "instance_pools.h"
 #include "plugin_util.h"
 #include "vdf.h"
 #include "vdf_module.h"
@@ -93,6 +94,7 @@ int VDF_CDECL granulo_start(FilterActivation* fa, const FilterFunctions*) {
         granulo::build_normal_tables(random, {r->stain_y, r->stain_u, r->stain_v},
                                      r->stain_tables[0], r->stain_tables[1], r->stain_tables[2]);
     thread_random = random;
+    vdf::start_instance_pool(fa->filter_data);
     return 0;
 }
 
@@ -111,12 +113,15 @@ int add_noise(const FilterActivation* fa, granulo::Random& random) {
     const bool pink = r->pink_noise && has_tables(r->pink_tables);
     const granulo::KindTables white_view = white ? view(r->white_tables) : granulo::KindTables{};
     const granulo::KindTables pink_view = pink ? view(r->pink_tables) : granulo::KindTables{};
+    // Bands of rows on the run's threads draw from this thread's generator at their own places
+    // in its sequence and leave it where the single-threaded run would.
+    vdf::WorkerPool* pool = vdf::instance_pool(fa->filter_data);
     if (!granulo::add_pixel_noise(frame, white ? &white_view : nullptr, pink ? &pink_view : nullptr,
-                                  random))
+                                  random, granulo::PixelKernel::automatic, pool))
         return 1;
     const int spacing = granulo::stain_spacing(r->stain_size);
     if (r->stains && has_tables(r->stain_tables) && spacing > 0 &&
-        !granulo::add_stains(frame, view(r->stain_tables), spacing, random))
+        !granulo::add_stains(frame, view(r->stain_tables), spacing, random, pool))
         return 1;
     return 0;
 }
@@ -130,6 +135,7 @@ int VDF_CDECL granulo_run(const FilterActivation* fa, const FilterFunctions*) {
 
 int VDF_CDECL granulo_end(FilterActivation* fa, const FilterFunctions*) {
     free_all_tables(record_of(fa));
+    vdf::end_instance_pool(fa->filter_data);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "granulo_frame.h"
 #include "granulo_random.h"
 #include "granulo_tables.h"
+#include "worker_pool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,9 +56,12 @@ std::vector<SubdivisionStep> subdivision_plan(int n, int spacing);
 // The same bytes and generator state as add_stains_plain. Every entry of a two-wide node holds
 // the node's value, so each step reads one entry per node, and the columns and rows are
 // worked as whole lines of (blue, green, red) cells; only the rows the frame uses are
-// subdivided horizontally. Returns false, with the frame unchanged and no draw made, when it
+// subdivided horizontally. With a pool, the node columns and then the frame's rows are cut
+// into bands (the node draws stay in order on the calling thread), so the bytes do not depend
+// on the number of threads. Returns false, with the frame unchanged and no draw made, when it
 // cannot get its scratch memory.
-bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Random& random);
+bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Random& random,
+                vdf::WorkerPool* pool = nullptr);
 
 // Whether the scratch add_stains needs for a w x h frame can be addressed in this build (it
 // grows as w h / spacing; 32-bit builds cannot hold it for the largest frames at small

@@ -83,21 +83,27 @@ bool stain_scratch_fits(int w, int h, int spacing) {
     return stain_scratch_bytes(stain_plane_size(w, h, spacing), spacing) <= SIZE_MAX / 2;
 }
 
-bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Random& random) {
+bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Random& random,
+                vdf::WorkerPool* pool) {
     const int S = spacing;
     if (!stain_scratch_fits(frame.w, frame.h, S)) return false;
     const PlaneSize size = stain_plane_size(frame.w, frame.h, S);
     const std::size_t node_cols = static_cast<std::size_t>((size.w - 1) / S + 1);
     const std::size_t row_lanes = 4 * node_cols;
     const std::size_t column_lanes = row_lanes * static_cast<std::size_t>(size.h);
-    const std::size_t lanes = column_lanes + 4 * static_cast<std::size_t>(size.w);
+    const std::size_t line_lanes = 4 * static_cast<std::size_t>(size.w);
+    // Bands of frame rows for the horizontal pass, each with a plane row of its own; bands of
+    // node columns for the vertical pass.
+    const int row_bands = vdf::band_count(pool, frame.h);
+    const int column_bands = vdf::band_count(pool, static_cast<int>(node_cols));
+    const std::size_t lanes = column_lanes + static_cast<std::size_t>(row_bands) * line_lanes;
     auto* columns = static_cast<std::int32_t*>(vdf::allocate_scratch(lanes * sizeof(std::int32_t)));
     if (!columns) return false;
     // Entries no step writes stay 0, as in zero-filled planes.
     std::memset(columns, 0, lanes * sizeof(std::int32_t));
-    std::int32_t* line = columns + column_lanes;
     auto row_of = [&](int r) { return columns + static_cast<std::size_t>(r) * row_lanes; };
 
+    // The nodes take their draws in order on the calling thread: few, and the state goes on.
     for (int r = 0; r < size.h; r += S) {
         std::int32_t* cell = row_of(r);
         for (std::size_t k = 0; k < node_cols; ++k, cell += 4) {
@@ -107,27 +113,43 @@ bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Rando
             cell[2] = o.red;
         }
     }
-    for (const SubdivisionStep& s : subdivision_plan(size.h, S)) {
-        step_lanes(row_of(s.out), row_of(s.p), row_of(s.a), row_of(s.b), row_of(s.q), row_lanes);
-        if (s.out2 >= 0)
-            std::memcpy(row_of(s.out2), row_of(s.out), row_lanes * sizeof(std::int32_t));
-    }
+
+    // Node columns are independent of each other: each band runs every step on its own lanes.
+    const std::vector<SubdivisionStep> column_plan = subdivision_plan(size.h, S);
+    auto columns_band = [&](int b) {
+        const vdf::Band cells = vdf::band_of(static_cast<int>(node_cols), column_bands, b);
+        const std::size_t first = 4 * static_cast<std::size_t>(cells.first);
+        const std::size_t count = 4 * static_cast<std::size_t>(cells.count);
+        for (const SubdivisionStep& s : column_plan) {
+            step_lanes(row_of(s.out) + first, row_of(s.p) + first, row_of(s.a) + first,
+                       row_of(s.b) + first, row_of(s.q) + first, count);
+            if (s.out2 >= 0)
+                std::memcpy(row_of(s.out2) + first, row_of(s.out) + first,
+                            count * sizeof(std::int32_t));
+        }
+    };
+    vdf::run_tasks(pool, column_bands, columns_band);
 
     const std::vector<SubdivisionStep> plan = subdivision_plan(size.w, S);
-    for (int y = 0; y < frame.h; ++y) {
-        const std::int32_t* nodes = row_of(2 * S + y);
-        for (std::size_t k = 0; k < node_cols; ++k)
-            std::memcpy(line + 4 * k * S, nodes + 4 * k, 4 * sizeof(std::int32_t));
-        for (const SubdivisionStep& s : plan) {
-            std::int32_t* out = line + 4 * s.out;
-            step_cell(out, line + 4 * s.p, line + 4 * s.a, line + 4 * s.b, line + 4 * s.q);
-            if (s.out2 >= 0) std::memcpy(line + 4 * s.out2, out, 4 * sizeof(std::int32_t));
+    auto rows_band = [&](int b) {
+        const vdf::Band rows = vdf::band_of(frame.h, row_bands, b);
+        std::int32_t* line = columns + column_lanes + static_cast<std::size_t>(b) * line_lanes;
+        for (int y = rows.first; y < rows.first + rows.count; ++y) {
+            const std::int32_t* nodes = row_of(2 * S + y);
+            for (std::size_t k = 0; k < node_cols; ++k)
+                std::memcpy(line + 4 * k * S, nodes + 4 * k, 4 * sizeof(std::int32_t));
+            for (const SubdivisionStep& s : plan) {
+                std::int32_t* out = line + 4 * s.out;
+                step_cell(out, line + 4 * s.p, line + 4 * s.a, line + 4 * s.b, line + 4 * s.q);
+                if (s.out2 >= 0) std::memcpy(line + 4 * s.out2, out, 4 * sizeof(std::int32_t));
+            }
+            std::uint8_t* pixels = frame.row(y);
+            const std::int32_t* cells = line + 4 * 2 * S;
+            for (int x = 0; x < frame.w; x += 4)
+                add_cells(pixels + 4 * x, cells + 4 * x, frame.w - x < 4 ? frame.w - x : 4);
         }
-        std::uint8_t* pixels = frame.row(y);
-        const std::int32_t* cells = line + 4 * 2 * S;
-        for (int x = 0; x < frame.w; x += 4)
-            add_cells(pixels + 4 * x, cells + 4 * x, frame.w - x < 4 ? frame.w - x : 4);
-    }
+    };
+    vdf::run_tasks(pool, row_bands, rows_band);
     vdf::release_scratch(columns);
     return true;
 }

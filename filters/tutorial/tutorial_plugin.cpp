@@ -6,9 +6,10 @@
 // - `expand` doubles the output width: the adjusted picture on the left and the source as it
 //   came on the right, so the two can be compared side by side.
 #include "allocate.h"
+#include "instance_pools.h"
 #include "plugin_util.h"
-#include "tutorial_algorithm.h"
 #include "tutorial_record.h"
+#include "tutorial_threaded.h"
 #include "vdf.h"
 #include "vdf_module.h"
 #include "vdf_settings.h"
@@ -84,11 +85,13 @@ int VDF_CDECL tutorial_start(FilterActivation* fa, const FilterFunctions*) {
             r->lower_table[i] = i / 2;
         }
     }
+    vdf::start_instance_pool(fa->filter_data);
     return 0;
 }
 
 int VDF_CDECL tutorial_end(FilterActivation* fa, const FilterFunctions*) {
     free_tables(record_of(fa));
+    vdf::end_instance_pool(fa->filter_data);
     return 0;
 }
 
@@ -103,7 +106,8 @@ int VDF_CDECL tutorial_run(const FilterActivation* fa, const FilterFunctions*) {
     const int w = src.w < dst.w ? src.w : dst.w;
     const int h = src.h < dst.h ? src.h : dst.h;
     if (w <= 0 || h <= 0) return 0;
-    tutorial::auto_adjust(dst_bytes, dst.pitch, src_bytes, src.pitch, w, h, r->third != 0);
+    tutorial::auto_adjust_threaded(dst_bytes, dst.pitch, src_bytes, src.pitch, w, h, r->third != 0,
+                                   vdf::instance_pool(fa->filter_data));
     // With `expand`, the source beside the adjusted picture.
     if (r->expand && dst.w >= 2 * w) {
         const std::size_t row_bytes = 4 * static_cast<std::size_t>(w);

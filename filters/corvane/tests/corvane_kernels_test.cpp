@@ -2,7 +2,7 @@
 #include "corvane_cpu_device.h"
 #include "corvane_cpu_fast.h"
 #include "corvane_kernels.h"
-#include "corvane_pool.h"
+#include "worker_pool.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ unsigned grey(unsigned v) {
 }
 
 std::vector<unsigned> denoise(int method, const Picture& p, float noise, float blend,
-                              TaskPool* pool = nullptr) {
+                              vdf::WorkerPool* pool = nullptr) {
     std::vector<unsigned> out(static_cast<size_t>(p.w) * p.h, 0xab000000u);
     cpu_denoise(method, p.texture(), out.data(), p.w, p.h, 1.0f / (noise * noise), blend, pool);
     return out;
@@ -216,7 +216,7 @@ TEST(CorvaneDenoise, FastPathsMatchThePlainPath) {
                         << s.w << "x" << s.h << " method " << method << " noise " << noise;
                 }
                 for (int threads : {1, 2, 3, 5}) {
-                    TaskPool pool(threads);
+                    vdf::WorkerPool pool(threads);
                     ASSERT_TRUE(pool.ok());
                     ASSERT_EQ(denoise(method, picture, noise, 0.2f, &pool), plain)
                         << s.w << "x" << s.h << " method " << method << " threads " << threads;
@@ -242,7 +242,7 @@ TEST(CorvaneFields, SplitAndMuxRoundTripAndSwap) {
     struct Size {
         int w, h;
     } sizes[] = {{1, 1}, {3, 2}, {5, 7}, {720, 576}, {2048, 1101}};
-    TaskPool pool(2);
+    vdf::WorkerPool pool(2);
     for (const Size& s : sizes) {
         const size_t n = static_cast<size_t>(s.w) * s.h;
         const size_t field = static_cast<size_t>(s.w) * ((s.h + 1) / 2);

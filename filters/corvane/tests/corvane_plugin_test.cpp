@@ -6,6 +6,7 @@
 #include "host_error.h"
 #include "plugin_module.h"
 #include "test_files.h"
+#include "thread_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,43 @@ TEST_F(CorvanePlugin, FramesAndFieldsMatchTheKernels) {
             }
         }
     }
+}
+
+// The CPU device shares its blocks out over 1, 2, 3 or 5 threads: the same frames every time.
+TEST_F(CorvanePlugin, SameFramesForAnyNumberOfThreads) {
+    const struct { int w, h, pad; } sizes[] = {{1, 1, 0}, {9, 7, 3}, {67, 45, 12}};
+    for (const char* call :
+         {"Config(0, 0, 0, 32, 75, 20, 20)", "Config(1, 1, 1, 32, 60, 20, 10)"}) {
+        for (const auto& size : sizes) {
+            for (int threads : {1, 2, 3, 5}) {
+                testing_support::set_thread_count(threads);
+                FilterInstance instance(*module_);
+                instance.apply_script(call);
+                ASSERT_EQ(instance.start(size.w, size.h, size.pad), 0);
+                for (std::uint32_t frame = 0; frame < 2; ++frame) {
+                    auto input =
+                        testing_support::random_bytes(instance.source_buffer().size(), 60u + frame);
+                    instance.source_buffer() = input;
+                    const size_t pitch = static_cast<size_t>(4 * size.w + size.pad);
+                    auto expected = expected_frame(input, size.w, size.h, pitch,
+                                                   *instance.record<CorvaneRecord>());
+                    ASSERT_EQ(instance.run(), 0);
+                    ASSERT_EQ(rows_of(testing_support::frame_result(instance), size.w, pitch, 0,
+                                      size.h, 1),
+                              expected)
+                        << call << " " << size.w << "x" << size.h << ", " << threads << " threads";
+                }
+                instance.end();
+            }
+        }
+    }
+    testing_support::set_thread_count(0);
+}
+
+// The run's worker and its helpers end with the run, however many runs there are.
+TEST_F(CorvanePlugin, NoThreadOutlivesItsRun) {
+    testing_support::expect_no_thread_outlives_its_run(*module_, 2000, 3, 3,
+                                                       [](FilterInstance&) {});
 }
 
 TEST_F(CorvanePlugin, SwitchingPreserveInterlaceTakesEffectWithTheNextFrame) {

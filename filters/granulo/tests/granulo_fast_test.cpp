@@ -1,11 +1,12 @@
 // The fast paths against the plain, draw-by-draw ones: random settings, frame sizes and row
-// padding, several frames in a row on one generator; every byte and the generator state after
-// each frame must match.
+// padding, several frames in a row on one generator, on the calling thread alone and in bands
+// over 2, 3 and 5 threads; every byte and the generator state after each frame must match.
 #include "granulo_pixels.h"
 #include "granulo_random.h"
 #include "granulo_stains.h"
 #include "granulo_tables.h"
 #include "test_files.h"
+#include "worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,18 @@ struct Frames {
     Frame frame() { return {bytes.data(), w, h, 4 * w + pad}; }
 };
 
+// No pool (the calling thread alone), then pools of 2, 3 and 5 threads.
+struct Pools {
+    vdf::WorkerPool two{2}, three{3}, five{5};
+    std::vector<vdf::WorkerPool*> all() { return {nullptr, &two, &three, &five}; }
+};
+
+int threads_of(const vdf::WorkerPool* pool) {
+    return pool ? pool->threads() : 1;
+}
+
 TEST(GranuloFastPath, PixelNoiseMatchesPlainOnRandomSettings) {
+    Pools pools;
     Random pick{2024u};
     for (int round = 0; round < 60; ++round) {
         const bool white = round % 3 != 1, pink = round % 3 != 0;
@@ -50,17 +62,20 @@ TEST(GranuloFastPath, PixelNoiseMatchesPlainOnRandomSettings) {
         const int width = 1 + pick.draw() % 37, height = 1 + pick.draw() % 9, pad = pick.draw() % 9;
         const std::uint32_t start = static_cast<std::uint32_t>(pick.draw());
         for (PixelKernel kernel : {PixelKernel::automatic, PixelKernel::sse2}) {
-            Frames plain(width, height, pad, round), fast(width, height, pad, round);
-            Random plain_random{start}, fast_random{start};
-            for (int f = 0; f < 3; ++f) {
-                if (white) add_pixel_noise_plain(plain.frame(), wv, plain_random);
-                if (pink) add_pixel_noise_plain(plain.frame(), pv, plain_random);
-                ASSERT_TRUE(add_pixel_noise(fast.frame(), white ? &wv : nullptr,
-                                            pink ? &pv : nullptr, fast_random, kernel));
-                ASSERT_EQ(plain.bytes, fast.bytes)
-                    << "round " << round << " frame " << f << " " << width << "x" << height
-                    << " pad " << pad << " kernel " << static_cast<int>(kernel);
-                ASSERT_EQ(plain_random.state, fast_random.state);
+            for (vdf::WorkerPool* pool : pools.all()) {
+                Frames plain(width, height, pad, round), fast(width, height, pad, round);
+                Random plain_random{start}, fast_random{start};
+                for (int f = 0; f < 3; ++f) {
+                    if (white) add_pixel_noise_plain(plain.frame(), wv, plain_random);
+                    if (pink) add_pixel_noise_plain(plain.frame(), pv, plain_random);
+                    ASSERT_TRUE(add_pixel_noise(fast.frame(), white ? &wv : nullptr,
+                                                pink ? &pv : nullptr, fast_random, kernel, pool));
+                    ASSERT_EQ(plain.bytes, fast.bytes)
+                        << "round " << round << " frame " << f << " " << width << "x" << height
+                        << " pad " << pad << " kernel " << static_cast<int>(kernel) << ", "
+                        << threads_of(pool) << " threads";
+                    ASSERT_EQ(plain_random.state, fast_random.state);
+                }
             }
         }
     }
@@ -68,6 +83,7 @@ TEST(GranuloFastPath, PixelNoiseMatchesPlainOnRandomSettings) {
 
 // Rows longer than the pieces the wide kernel draws at a time, and of every length modulo four.
 TEST(GranuloFastPath, PixelNoiseMatchesPlainOnWiderFrames) {
+    Pools pools;
     Kind w, p;
     Random setup;
     build_white_tables(setup, {20, 20, 20}, w.y.data(), w.u.data(), w.v.data());
@@ -75,21 +91,25 @@ TEST(GranuloFastPath, PixelNoiseMatchesPlainOnWiderFrames) {
     const KindTables wv = w.view(), pv = p.view();
     for (int width : {255, 256, 257, 515, 770}) {
         for (PixelKernel kernel : {PixelKernel::automatic, PixelKernel::sse2}) {
-            Frames plain(width, 5, 8, width), fast(width, 5, 8, width);
-            Random plain_random{3u}, fast_random{3u};
-            for (int f = 0; f < 2; ++f) {
-                add_pixel_noise_plain(plain.frame(), wv, plain_random);
-                add_pixel_noise_plain(plain.frame(), pv, plain_random);
-                ASSERT_TRUE(add_pixel_noise(fast.frame(), &wv, &pv, fast_random, kernel));
-                ASSERT_EQ(plain.bytes, fast.bytes)
-                    << width << " kernel " << static_cast<int>(kernel);
-                ASSERT_EQ(plain_random.state, fast_random.state);
+            for (vdf::WorkerPool* pool : pools.all()) {
+                Frames plain(width, 5, 8, width), fast(width, 5, 8, width);
+                Random plain_random{3u}, fast_random{3u};
+                for (int f = 0; f < 2; ++f) {
+                    add_pixel_noise_plain(plain.frame(), wv, plain_random);
+                    add_pixel_noise_plain(plain.frame(), pv, plain_random);
+                    ASSERT_TRUE(add_pixel_noise(fast.frame(), &wv, &pv, fast_random, kernel, pool));
+                    ASSERT_EQ(plain.bytes, fast.bytes)
+                        << width << " kernel " << static_cast<int>(kernel) << ", "
+                        << threads_of(pool) << " threads";
+                    ASSERT_EQ(plain_random.state, fast_random.state);
+                }
             }
         }
     }
 }
 
 TEST(GranuloFastPath, StainsMatchPlainOnRandomSettings) {
+    Pools pools;
     Random pick{7u};
     for (int round = 0; round < 60; ++round) {
         Kind s;
@@ -100,15 +120,18 @@ TEST(GranuloFastPath, StainsMatchPlainOnRandomSettings) {
         const int spacing = round < 5 ? round + 1 : 1 + pick.draw() % 40;
         const int width = 1 + pick.draw() % 50, height = 1 + pick.draw() % 20,
                   pad = pick.draw() % 9;
-        Frames plain(width, height, pad, round), fast(width, height, pad, round);
-        Random plain_random{static_cast<std::uint32_t>(pick.draw())};
-        Random fast_random = plain_random;
-        for (int f = 0; f < 3; ++f) {
-            add_stains_plain(plain.frame(), sv, spacing, plain_random);
-            ASSERT_TRUE(add_stains(fast.frame(), sv, spacing, fast_random));
-            ASSERT_EQ(plain.bytes, fast.bytes) << "round " << round << " frame " << f
-                                               << " S=" << spacing << " " << width << "x" << height;
-            ASSERT_EQ(plain_random.state, fast_random.state);
+        const std::uint32_t start = static_cast<std::uint32_t>(pick.draw());
+        for (vdf::WorkerPool* pool : pools.all()) {
+            Frames plain(width, height, pad, round), fast(width, height, pad, round);
+            Random plain_random{start}, fast_random{start};
+            for (int f = 0; f < 3; ++f) {
+                add_stains_plain(plain.frame(), sv, spacing, plain_random);
+                ASSERT_TRUE(add_stains(fast.frame(), sv, spacing, fast_random, pool));
+                ASSERT_EQ(plain.bytes, fast.bytes)
+                    << "round " << round << " frame " << f << " S=" << spacing << " " << width
+                    << "x" << height << ", " << threads_of(pool) << " threads";
+                ASSERT_EQ(plain_random.state, fast_random.state);
+            }
         }
     }
 }
@@ -116,16 +139,20 @@ TEST(GranuloFastPath, StainsMatchPlainOnRandomSettings) {
 // A frame wider than a few hundred pixels with the default spacing: long rows, many levels of
 // node columns, rows of every length modulo four.
 TEST(GranuloFastPath, StainsMatchPlainOnWiderFrames) {
+    Pools pools;
     Kind s;
     Random setup;
     build_normal_tables(setup, {20, 10, 10}, s.y.data(), s.u.data(), s.v.data());
     for (int width : {317, 318, 319, 320}) {
         for (int spacing : {9, 64}) {
-            Frames plain(width, 45, 4, width), fast(width, 45, 4, width);
-            Random plain_random{5u}, fast_random{5u};
-            add_stains_plain(plain.frame(), s.view(), spacing, plain_random);
-            ASSERT_TRUE(add_stains(fast.frame(), s.view(), spacing, fast_random));
-            ASSERT_EQ(plain.bytes, fast.bytes) << width << " S=" << spacing;
+            for (vdf::WorkerPool* pool : pools.all()) {
+                Frames plain(width, 45, 4, width), fast(width, 45, 4, width);
+                Random plain_random{5u}, fast_random{5u};
+                add_stains_plain(plain.frame(), s.view(), spacing, plain_random);
+                ASSERT_TRUE(add_stains(fast.frame(), s.view(), spacing, fast_random, pool));
+                ASSERT_EQ(plain.bytes, fast.bytes)
+                    << width << " S=" << spacing << ", " << threads_of(pool) << " threads";
+            }
         }
     }
 }

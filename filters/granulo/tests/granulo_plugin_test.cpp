@@ -8,6 +8,7 @@
 #include "host_functions.h"
 #include "plugin_module.h"
 #include "test_files.h"
+#include "thread_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,38 @@ TEST_F(GranuloPlugin, FreshThreadGivesTheDocumentedFrames) {
             EXPECT_NE(first[0], testing_support::random_bytes(first[0].size(), 40));
         }
     }
+}
+
+// Bands of rows on 2, 3 and 5 threads: each band draws at its own place in the calling thread's
+// sequence, so every frame of a run, and with it the state carried from frame to frame, is the
+// documented one, on odd sizes, fewer rows than threads and padded rows.
+TEST_F(GranuloPlugin, SameFramesForAnyNumberOfThreads) {
+    const Settings cases[] = {
+        {true, true, true, 20, 9}, {true, true, false, 7, 9}, {false, false, true, 35, 4}};
+    const struct { int w, h, pad; } sizes[] = {{1, 1, 0}, {5, 2, 4}, {53, 19, 12}, {203, 37, 4}};
+    for (const Settings& s : cases) {
+        for (const auto& size : sizes) {
+            const auto expected = expected_frames(s, size.w, size.h, size.pad, 3);
+            for (int threads : {1, 2, 3, 5}) {
+                testing_support::set_thread_count(threads);
+                std::vector<std::vector<std::uint8_t>> frames;
+                on_fresh_thread(
+                    [&] { frames = plugin_frames(*module_, s, size.w, size.h, size.pad, 3); });
+                testing_support::set_thread_count(0);
+                ASSERT_EQ(frames, expected) << s.white << s.pink << s.stains << " " << size.w << "x"
+                                            << size.h << ", " << threads << " threads";
+            }
+        }
+    }
+}
+
+// Threads start with the run and are joined at its end, however many runs there are. White
+// noise alone: its tables take the fewest draws at each start.
+TEST_F(GranuloPlugin, NoThreadOutlivesItsRun) {
+    testing_support::expect_no_thread_outlives_its_run(
+        *module_, 10000, 3, 2, [](FilterInstance& i) {
+            apply(i.record<GranuloRecord>(), {true, false, false, 20, 3});
+        });
 }
 
 // The generator is never reset: a second run on the same thread gets different noise.

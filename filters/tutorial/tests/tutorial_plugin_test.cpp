@@ -1,14 +1,17 @@
 // The auto-adjust plug-in through our filter host, as the host program drives it.
 #include "filter_instance.h"
 #include "host_error.h"
+#include "host_mode.h"
 #include "plugin_module.h"
 #include "test_files.h"
+#include "thread_runs.h"
 #include "tutorial_algorithm.h"
 #include "tutorial_record.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -187,6 +190,50 @@ TEST_F(TutorialPlugin, WorkedExampleWithTheSourceBeside) {
     EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 40, out.begin() + 80),
               std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 40))
         << "the right half of the top row is the source's top row";
+}
+
+// The frames of a run with `threads` threads (TOOLKIT_THREADS), padding included.
+std::vector<std::vector<std::uint8_t>> run_frames(const PluginModule& module, const char* call,
+                                                  int w, int h, int pad, int threads) {
+    testing_support::set_thread_count(threads);
+    std::vector<std::vector<std::uint8_t>> out;
+    FilterInstance instance(module);
+    instance.apply_script(call);
+    EXPECT_EQ(instance.start(w, h, pad), 0);
+    for (std::uint32_t frame = 0; frame < 3; ++frame) {
+        auto pixels = testing_support::random_bytes(4 * static_cast<size_t>(w) * h, 90 + frame);
+        // A narrow blue lane, so that its cuts stretch it.
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            pixels[i] = static_cast<std::uint8_t>(pixels[i] / 16 + 100);
+        instance.load_source(pixels.data());
+        EXPECT_EQ(instance.run(), 0);
+        out.push_back(testing_support::frame_result(instance));
+    }
+    instance.end();
+    testing_support::set_thread_count(0);
+    return out;
+}
+
+// Bands of rows on 2, 3 and 5 threads give the bytes of the single-threaded run, on odd sizes,
+// fewer rows than threads and padded rows.
+TEST_F(TutorialPlugin, SameBytesForAnyNumberOfThreads) {
+    const struct {
+        int w, h, pad;
+    } sizes[] = {{1, 1, 0}, {3, 2, 4}, {97, 31, 12}, {333, 57, 4}, {1921, 5, 0}};
+    for (const char* call : {"Config(0, 0)", "Config(1, 1)"}) {
+        for (const auto& size : sizes) {
+            const auto single = run_frames(*module_, call, size.w, size.h, size.pad, 1);
+            for (int threads : {2, 3, 5})
+                ASSERT_EQ(run_frames(*module_, call, size.w, size.h, size.pad, threads), single)
+                    << call << " " << size.w << "x" << size.h << ", " << threads << " threads";
+        }
+    }
+}
+
+// Threads start with the run and are joined at its end, however many runs there are.
+TEST_F(TutorialPlugin, NoThreadOutlivesItsRun) {
+    testing_support::expect_no_thread_outlives_its_run(*module_, 10000, 3, 2,
+                                                       [](FilterInstance&) {});
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "corvane_threads.h"
+#include "threads.h"
 
 #ifdef _WIN32
 #include <new>
@@ -11,10 +11,11 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <sched.h>
 #include <unistd.h>
 #endif
 
-namespace corvane::sys {
+namespace vdf::sys {
 
 #ifdef _WIN32
 
@@ -195,7 +196,13 @@ std::int64_t counter_frequency() {
 }
 
 int processor_count() {
-    unsigned count = std::thread::hardware_concurrency();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return count;
+    }
+    const unsigned count = std::thread::hardware_concurrency();
     return count > 0 ? static_cast<int>(count) : 1;
 }
 
@@ -217,4 +224,4 @@ bool read_environment(const char* name, char* value, int size) {
 
 #endif
 
-} // namespace corvane::sys
+} // namespace vdf::sys

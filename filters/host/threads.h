@@ -1,12 +1,12 @@
-// Threads, auto-reset events and the high-resolution counter the denoiser's worker uses. On
-// Windows these are the system's own (events made of a slim lock and a condition variable);
-// elsewhere std::thread, a condition variable and the steady clock stand in for them. Handles are
-// opaque pointers, null when creation failed.
+// Threads, auto-reset events and the high-resolution counter of the plug-ins that work on more
+// than one thread. On Windows these are the system's own (events made of a slim lock and a
+// condition variable); elsewhere std::thread, a condition variable and the steady clock stand in
+// for them. Handles are opaque pointers, null when creation failed.
 #pragma once
 
 #include <cstdint>
 
-namespace corvane::sys {
+namespace vdf::sys {
 
 using EventHandle = void*;
 using ThreadHandle = void*;
@@ -30,7 +30,7 @@ void close_thread(ThreadHandle thread);
 std::int64_t counter();
 std::int64_t counter_frequency();
 
-// Processors the system offers this process (at least 1).
+// Processors this process may run on (its affinity mask; at least 1).
 int processor_count();
 // Physical memory of the machine in bytes (0 when unknown).
 std::uint64_t physical_memory();
@@ -39,4 +39,4 @@ std::uint64_t physical_memory();
 // (Windows DLLs read the live environment, not their C runtime's copy made at load.)
 bool read_environment(const char* name, char* value, int size);
 
-} // namespace corvane::sys
+} // namespace vdf::sys

@@ -1,10 +1,10 @@
-#include "corvane_pool.h"
+#include "worker_pool.h"
 
 #include <cstdlib>
 
-namespace corvane {
+namespace vdf {
 
-TaskPool::TaskPool(int threads) {
+WorkerPool::WorkerPool(int threads) {
     const int helpers = threads > 1 ? threads - 1 : 0;
     helpers_.reserve(static_cast<size_t>(helpers));
     for (int i = 0; i < helpers; ++i) {
@@ -24,7 +24,7 @@ TaskPool::TaskPool(int threads) {
     }
 }
 
-TaskPool::~TaskPool() {
+WorkerPool::~WorkerPool() {
     quit_ = true;
     for (Helper& helper : helpers_) {
         if (helper.thread) {
@@ -37,7 +37,7 @@ TaskPool::~TaskPool() {
     }
 }
 
-void TaskPool::helper_main(void* argument) {
+void WorkerPool::helper_main(void* argument) {
     auto* helper = static_cast<Helper*>(argument);
     // The events order everything: the caller writes the task before it sets `start` and
     // reads results only after `done`.
@@ -48,12 +48,12 @@ void TaskPool::helper_main(void* argument) {
     }
 }
 
-void TaskPool::take_tasks(int worker) {
+void WorkerPool::take_tasks(int worker) {
     for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1))
         task_(context_, i, worker);
 }
 
-void TaskPool::run(int count, Task task, void* context) {
+void WorkerPool::run(int count, Task task, void* context) {
     if (count <= 0) return;
     count_ = count;
     task_ = task;
@@ -72,14 +72,38 @@ void TaskPool::run(int count, Task task, void* context) {
     }
 }
 
-int cpu_thread_count() {
-    char text[16];
-    if (sys::read_environment("CORVANE_CPU_THREADS", text, sizeof text)) {
-        int value = std::atoi(text);
-        if (value >= 1 && value <= 64) return value;
+void run_tasks(WorkerPool* pool, int count, WorkerPool::Task task, void* context) {
+    if (pool) {
+        pool->run(count, task, context);
+        return;
     }
-    int count = sys::processor_count();
-    return count > 64 ? 64 : count;
+    for (int i = 0; i < count; ++i)
+        task(context, i, 0);
 }
 
-} // namespace corvane
+int thread_count() {
+    constexpr int kMaxThreads = 64;
+    char text[16];
+    if (sys::read_environment("TOOLKIT_THREADS", text, sizeof text)) {
+        const int value = std::atoi(text);
+        if (value >= 1 && value <= kMaxThreads) return value;
+    }
+    const int count = sys::processor_count();
+    return count > kMaxThreads ? kMaxThreads : count;
+}
+
+Band band_of(int rows, int bands, int index) {
+    // The first rows % bands bands get one row more.
+    const int base = rows / bands, extra = rows % bands;
+    return {index * base + (index < extra ? index : extra), base + (index < extra ? 1 : 0)};
+}
+
+int band_count(const WorkerPool* pool, int rows) {
+    if (!pool || rows <= 1) return 1;
+    // A few bands per thread: a thread the system runs late takes fewer of them, and the others
+    // do not wait for it with nothing to do.
+    const int bands = kBandsPerThread * pool->threads();
+    return bands < rows ? bands : rows;
+}
+
+} // namespace vdf
