@@ -133,12 +133,25 @@ void denoise_byte_mode_plain(std::uint8_t* dst, const std::uint8_t* src, std::pt
 void denoise_byte_mode(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_t pitch, int w,
                        int h, const LaneThresholds& thresholds) {
     if (w <= 0 || h <= 0) return;
-    copy_buffer(dst, src, pitch, h);
     LaneLimits limits{};
     for (int lane = 0; lane < 3; ++lane)
         limits.lane[lane] = clamp_limit(thresholds.lane[lane] - 1);
-    limits.lane[3] = 255; // the fourth byte keeps its copied value
-    blend_rows(dst, src, pitch, h - 2, w - 1, limits);
+    limits.lane[3] = 255; // the fourth byte keeps the source's value
+    // One pass instead of a copy of the frame and then the blend: each blended row gets the
+    // bytes the blend leaves (its last pixel and the row's padding) copied after it, and the
+    // last two rows are copied whole, so a separate destination ends as a copy with the blended
+    // bytes in it, and the frame is read once.
+    const std::size_t row_bytes = static_cast<std::size_t>(pitch);
+    const std::size_t blended = 4 * static_cast<std::size_t>(w - 1);
+    const int rows = h > 2 ? h - 2 : 0;
+    for (int y = 0; y < rows; ++y) {
+        std::uint8_t* d_row = row_at(dst, pitch, y);
+        const std::uint8_t* s_row = row_at(src, pitch, y);
+        blend_row(d_row, s_row, row_at(src, pitch, y + 1), blended, limits);
+        copy_row(d_row + blended, s_row + blended, row_bytes - blended);
+    }
+    copy_row(row_at(dst, pitch, rows), row_at(src, pitch, rows),
+             row_bytes * static_cast<std::size_t>(h - rows));
 }
 
 } // namespace quietra
