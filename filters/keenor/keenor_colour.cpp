@@ -1,5 +1,5 @@
 // Pixels into planes and back: the colour conversions and the gray picture of the area map.
-#include "keenor_algorithm.h"
+#include "keenor_rows.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -24,7 +24,12 @@ __m128d weighted_pair(__m128i pixels, __m128i weights) {
 
 void convert_colours(const Geometry& g, const std::uint8_t* src, std::ptrdiff_t pitch,
                      const Buffers& b, Kernels kernels, bool fill_sharp) {
-    for (int y = 0; y < g.h; ++y) {
+    convert_colours(g, src, pitch, b, kernels, fill_sharp, frame_rows(g));
+}
+
+void convert_colours(const Geometry& g, const std::uint8_t* src, std::ptrdiff_t pitch,
+                     const Buffers& b, Kernels kernels, bool fill_sharp, Rows frame) {
+    for (int y = frame.first; y < frame.end(); ++y) {
         const std::uint8_t* p = src + y * pitch;
         const std::ptrdiff_t row = g.at(0, y);
         int x = 0;
@@ -92,7 +97,12 @@ __m128i clamp_pair(__m128d v) {
 
 void output_conversion(const Geometry& g, const Buffers& b, std::uint8_t* dst, std::ptrdiff_t pitch,
                        Kernels kernels) {
-    for (int y = 0; y < g.h; ++y) {
+    output_conversion(g, b, dst, pitch, kernels, frame_rows(g));
+}
+
+void output_conversion(const Geometry& g, const Buffers& b, std::uint8_t* dst, std::ptrdiff_t pitch,
+                       Kernels kernels, Rows frame) {
+    for (int y = frame.first; y < frame.end(); ++y) {
         std::uint8_t* p = dst + y * pitch;
         const std::ptrdiff_t row = g.at(0, y);
         const double* luma = b.sharp_luma + row;
@@ -126,7 +136,12 @@ void output_conversion(const Geometry& g, const Buffers& b, std::uint8_t* dst, s
 }
 
 void show_area_map(const Geometry& g, const Buffers& b, std::uint8_t* dst, std::ptrdiff_t pitch) {
-    for (int y = 0; y < g.h; ++y) {
+    show_area_map(g, b, dst, pitch, frame_rows(g));
+}
+
+void show_area_map(const Geometry& g, const Buffers& b, std::uint8_t* dst, std::ptrdiff_t pitch,
+                   Rows frame) {
+    for (int y = frame.first; y < frame.end(); ++y) {
         std::uint8_t* p = dst + y * pitch;
         const std::ptrdiff_t row = g.at(0, y);
         for (int x = 0; x < g.w; ++x, p += 4) {

@@ -1,6 +1,6 @@
 // Gain and mean from the nodes to every pixel (bicubic patches, coefficients once per cell),
 // and the stretch of luma away from its local mean.
-#include "keenor_algorithm.h"
+#include "keenor_rows.h"
 
 #include <algorithm>
 #include <vector>
@@ -125,9 +125,9 @@ void apply_row(const Buffers& b, std::ptrdiff_t from, int count, int offset) {
 }
 
 // Every pixel evaluates its two patches from scratch: the reference for the fast path.
-void interpolate_plain(const Geometry& g, const Buffers& b) {
+void interpolate_plain(const Geometry& g, const Buffers& b, Rows cells) {
     const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
-    for (int i = 0; i < cells_y; ++i) {
+    for (int i = cells.first; i < cells.end(); ++i) {
         for (int j = 0; j < cells_x; ++j) {
             const Patch gain = make_patch(corners(g, b.smooth_gain, b.d_gain_x, b.d_gain_y, i, j));
             const Patch mean = make_patch(corners(g, b.mean_field, b.d_mean_x, b.d_mean_y, i, j));
@@ -203,7 +203,8 @@ template <int N>
 // so luma and sharp_luma stream through memory in order. gain_plane and mean_plane are left
 // alone: they are scratch that nothing reads after this step, on this frame or a later one.
 // Every cell but the last of a row is `step` pixels wide; STEP, when not 0, is that step.
-template <int STEP> void interpolate_fast(const Geometry& g, const Buffers& b, int offset) {
+template <int STEP>
+void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cells) {
     // Offsets within a cell as fractions of the step, 0 up to 1 inclusive: no cell reaches
     // further than the step or the frame.
     const int reach = std::min(g.step, std::max(g.w, g.h));
@@ -215,7 +216,7 @@ template <int STEP> void interpolate_fast(const Geometry& g, const Buffers& b, i
     const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
     std::vector<PatchOf<Lanes>> patches(static_cast<std::size_t>(cells_x));
     const PatchOf<Lanes>* patch = patches.data();
-    for (int i = 0; i < cells_y; ++i) {
+    for (int i = cells.first; i < cells.end(); ++i) {
         int y0, y1;
         cell_span(i, cells_y, g.step, g.h, y0, y1);
         for (int j = 0; j < cells_x; ++j)
@@ -238,10 +239,20 @@ template <int STEP> void interpolate_fast(const Geometry& g, const Buffers& b, i
 
 } // namespace
 
+Rows cell_rows(const Geometry& g) {
+    return {0, g.step == 1 ? g.h : std::max(g.ny - 1, 1)};
+}
+
 void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kernels kernels) {
+    interpolate_and_apply(g, b, offset, kernels, cell_rows(g));
+}
+
+void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kernels kernels,
+                           Rows cells) {
+    if (cells.count <= 0) return;
     if (g.step == 1) {
-        // Every pixel is a node.
-        for (int y = 0; y < g.h; ++y) {
+        // Every pixel is a node: a row of cells is a frame row.
+        for (int y = cells.first; y < cells.end(); ++y) {
             const std::ptrdiff_t node = static_cast<std::ptrdiff_t>(y) * g.nx;
             std::copy(b.smooth_gain + node, b.smooth_gain + node + g.w, b.gain_plane + g.at(0, y));
             std::copy(b.mean_field + node, b.mean_field + node + g.w, b.mean_plane + g.at(0, y));
@@ -252,15 +263,19 @@ void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kern
 #ifdef __SSE2__
     if (kernels == Kernels::fast) {
         if (g.step == 4)
-            interpolate_fast<4>(g, b, offset);
+            interpolate_fast<4>(g, b, offset, cells);
         else
-            interpolate_fast<0>(g, b, offset);
+            interpolate_fast<0>(g, b, offset, cells);
         return;
     }
 #endif
     (void)kernels;
-    interpolate_plain(g, b);
-    for (int y = 0; y < g.h; ++y)
+    interpolate_plain(g, b, cells);
+    const int cells_y = cell_rows(g).count;
+    int first, last, unused;
+    cell_span(cells.first, cells_y, g.step, g.h, first, unused);
+    cell_span(cells.end() - 1, cells_y, g.step, g.h, unused, last);
+    for (int y = first; y <= last; ++y)
         apply_row(b, g.at(0, y), g.w, offset);
 }
 

@@ -1,6 +1,8 @@
-// Whole frames through the arithmetic: the fast kernels against the plain ones over runs of
-// frames (buffers carry over), for every preset and stage combination, frame sizes from 1x1.
+// Whole frames through the arithmetic: the fast kernels against the plain ones, and bands of
+// rows on several threads against one thread, over runs of frames (buffers carry over), for
+// every preset and stage combination, frame sizes from 1x1.
 #include "keenor_algorithm.h"
+#include "keenor_bands.h"
 #include "keenor_presets.h"
 #include "keenor_test_planes.h"
 #include "test_files.h"
@@ -146,6 +148,55 @@ TEST(KeenorFrames, LumaMarginsCarryOverWhenTheBaseStageIsSkipped) {
     keenor::run_frame(map_view, g, p.b, second.data(), 36, out.data(), 36);
     EXPECT_NE(p.b.luma[g.at(2, 3)], margin);  // the new frame is in the plane,
     EXPECT_EQ(p.b.luma[g.at(-1, 3)], margin); // its margins are the old frame's
+}
+
+// Runs `frames` random frames of w x h (rows padded by 8 bytes) through run_frame on one thread
+// and through the bands on a pool of each thread count, and requires the same output and the
+// same contents of every buffer, scratch planes included, after each frame.
+void expect_bands_match_one_thread(const Variant& v, int w, int h, int frames, std::uint32_t seed) {
+    keenor::Geometry g;
+    ASSERT_TRUE(keenor::make_geometry(w, h, v.settings.step, v.settings.radius, g));
+    const std::ptrdiff_t pitch = 4 * w + 8;
+    for (int threads : {2, 3, 5}) {
+        vdf::WorkerPool pool(threads);
+        ASSERT_TRUE(pool.ok());
+        Planes one(g), banded(g);
+        for (int f = 0; f < frames; ++f) {
+            auto src = testing_support::random_bytes(static_cast<size_t>(pitch) * h, seed + 31 * f);
+            std::vector<std::uint8_t> out_one(src.size(), 0x55), out_banded(src.size(), 0x55);
+            keenor::run_frame(v.settings, g, one.b, src.data(), pitch, out_one.data(), pitch);
+            keenor::run_frame_in_bands(v.settings, g, banded.b, src.data(), pitch,
+                                       out_banded.data(), pitch, &pool);
+            std::ostringstream text;
+            text << v.name << " " << w << "x" << h << " frame " << f << ", " << threads
+                 << " threads";
+            const std::string where = text.str();
+            ASSERT_EQ(out_one, out_banded) << where;
+            for (int k = 0; k < 8; ++k)
+                ASSERT_TRUE(
+                    same_bytes(one.planes[k].data(), banded.planes[k].data(), g.plane_size() * 8))
+                    << where << " plane " << k;
+            for (int k = 0; k < 7; ++k)
+                ASSERT_TRUE(
+                    same_bytes(one.nodes[k].data(), banded.nodes[k].data(), g.node_count() * 8))
+                    << where << " node array " << k;
+            ASSERT_EQ(one.low, banded.low) << where;
+            ASSERT_EQ(one.high, banded.high) << where;
+            ASSERT_EQ(one.mean, banded.mean) << where;
+        }
+    }
+}
+
+// Sizes with fewer rows (or node rows, or row pairs) than bands, sizes where the step divides
+// the size less one, odd heights whose last row pair reaches past the frame, and tall frames
+// cut into many bands.
+TEST(KeenorBands, SameBytesAndBuffersForAnyNumberOfThreads) {
+    const int sizes[][2] = {{1, 1},   {3, 5},   {5, 3},   {2, 25},  {13, 5},
+                            {33, 17}, {37, 23}, {19, 61}, {64, 48}, {121, 9}};
+    std::uint32_t seed = 900;
+    for (const Variant& v : variants())
+        for (const auto& size : sizes)
+            expect_bands_match_one_thread(v, size[0], size[1], 3, seed++);
 }
 
 } // namespace
