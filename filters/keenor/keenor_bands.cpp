@@ -57,6 +57,20 @@ void sharpen_in_bands(const Settings& s, const Geometry& g, const Buffers& b,
     vdf::run_tasks(pool, bands, task);
 }
 
+// The output conversion of frame rows from sharpened luma and the source.
+struct Output {
+    const Geometry& g;
+    const std::uint8_t* src;
+    std::ptrdiff_t src_pitch;
+    std::uint8_t* dst;
+    std::ptrdiff_t dst_pitch;
+
+    static void take(void* context, Rows frame, const double* rows, std::ptrdiff_t stride) {
+        const Output& o = *static_cast<const Output*>(context);
+        output_from_source(o.g, rows, stride, o.src, o.src_pitch, o.dst, o.dst_pitch, frame);
+    }
+};
+
 } // namespace
 
 void run_frame_in_bands(const Settings& s, const Geometry& g, const Buffers& b,
@@ -67,13 +81,17 @@ void run_frame_in_bands(const Settings& s, const Geometry& g, const Buffers& b,
         run_frame(s, g, b, src, src_pitch, dst, dst_pitch, fast);
         return;
     }
-    // The order of run_frame; see there.
+    // The order of run_frame; see there. The colour differences are not stored: the output
+    // forms them again from the source, which saves two planes' way through memory and back.
     const bool base_stage = !s.view_original && !(s.tune_areas && s.independent_usage);
     in_bands(pool, frame_rows(g), [&](Rows rows) {
-        convert_colours(g, src, src_pitch, b, fast, !base_stage, rows);
+        convert_colours(g, src, src_pitch, b, fast, !base_stage, false, rows);
         if (base_stage) extend_row_ends(g, b.luma, rows);
     });
-    auto output = [&](Rows rows) { output_conversion(g, b, dst, dst_pitch, fast, rows); };
+    Output out{g, src, src_pitch, dst, dst_pitch};
+    auto output = [&](Rows rows) {
+        out.take(&out, rows, b.sharp_luma + g.at(0, rows.first), g.padded_w);
+    };
     if (s.view_original) {
         in_bands(pool, frame_rows(g), output);
         return;
@@ -87,8 +105,15 @@ void run_frame_in_bands(const Settings& s, const Geometry& g, const Buffers& b,
         in_bands(pool, node_rows(g), [&](Rows rows) { smooth_gain_rows(g, b, rows); });
         finish_smooth_gains(g, b);
         in_bands(pool, node_rows(g), [&](Rows rows) { node_slopes(g, b, fast, rows); });
-        in_bands(pool, cell_rows(g),
-                 [&](Rows rows) { interpolate_and_apply(g, b, s.offset, fast, rows); });
+        // Without the additional stage each row of cells goes out while it is at hand: its
+        // sharpened luma is read by nothing else (the frame area of sharp_luma is written
+        // again by every frame before it is read).
+        const bool straight_out = !s.more_sharpen && !s.tune_areas;
+        const SharpRowsSink sink{Output::take, &out};
+        in_bands(pool, cell_rows(g), [&](Rows rows) {
+            interpolate_and_apply(g, b, s.offset, fast, rows, straight_out ? &sink : nullptr);
+        });
+        if (straight_out) return;
     }
     const double* measured = s.independent_usage ? b.luma : b.sharp_luma;
     if (s.more_sharpen && !s.tune_areas) {

@@ -3,6 +3,7 @@
 #include "keenor_rows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #ifdef __SSE2__
@@ -203,8 +204,10 @@ template <int N>
 // so luma and sharp_luma stream through memory in order. gain_plane and mean_plane are left
 // alone: they are scratch that nothing reads after this step, on this frame or a later one.
 // Every cell but the last of a row is `step` pixels wide; STEP, when not 0, is that step.
+// With a sink the rows of each row of cells go to rows of its own and then to the sink.
 template <int STEP>
-void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cells) {
+void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cells,
+                      const SharpRowsSink* sink) {
     // Offsets within a cell as fractions of the step, 0 up to 1 inclusive: no cell reaches
     // further than the step or the frame.
     const int reach = std::min(g.step, std::max(g.w, g.h));
@@ -216,6 +219,12 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
     const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
     std::vector<PatchOf<Lanes>> patches(static_cast<std::size_t>(cells_x));
     const PatchOf<Lanes>* patch = patches.data();
+    // A row of cells has at most step + 1 frame rows (the last one also takes the last line).
+    const std::ptrdiff_t sink_stride = g.w;
+    std::vector<double> sink_rows(
+        sink ? static_cast<std::size_t>(std::min<std::int64_t>(g.step + std::int64_t{1}, g.h)) *
+                   static_cast<std::size_t>(g.w)
+             : 0);
     for (int i = cells.first; i < cells.end(); ++i) {
         int y0, y1;
         cell_span(i, cells_y, g.step, g.h, y0, y1);
@@ -225,7 +234,7 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
             const Lanes u(t[y - y0]);
             const std::ptrdiff_t row = g.at(0, y);
             const double* luma = b.luma + row;
-            double* out = b.sharp_luma + row;
+            double* out = sink ? sink_rows.data() + (y - y0) * sink_stride : b.sharp_luma + row;
             int j = 0;
             for (; j + 1 < cells_x; ++j, luma += g.step, out += g.step)
                 cell_row<STEP>(patch[j], u, t, g.step, off, luma, out);
@@ -233,6 +242,7 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
             cell_span(j, cells_x, g.step, g.w, x0, x1);
             cell_row<0>(patch[j], u, t, x1 - x0 + 1, off, luma, out);
         }
+        if (sink) sink->take(sink->context, Rows{y0, y1 - y0 + 1}, sink_rows.data(), sink_stride);
     }
 }
 #endif
@@ -249,6 +259,23 @@ void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kern
 
 void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kernels kernels,
                            Rows cells) {
+    interpolate_and_apply(g, b, offset, kernels, cells, nullptr);
+}
+
+namespace {
+
+// Hands frame rows of sharp_luma to the sink, if there is one.
+void give_rows(const Geometry& g, const Buffers& b, const SharpRowsSink* sink, int first,
+               int last) {
+    if (sink)
+        sink->take(sink->context, Rows{first, last - first + 1}, b.sharp_luma + g.at(0, first),
+                   g.padded_w);
+}
+
+} // namespace
+
+void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kernels kernels,
+                           Rows cells, const SharpRowsSink* sink) {
     if (cells.count <= 0) return;
     if (g.step == 1) {
         // Every pixel is a node: a row of cells is a frame row.
@@ -257,15 +284,16 @@ void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kern
             std::copy(b.smooth_gain + node, b.smooth_gain + node + g.w, b.gain_plane + g.at(0, y));
             std::copy(b.mean_field + node, b.mean_field + node + g.w, b.mean_plane + g.at(0, y));
             apply_row(b, g.at(0, y), g.w, offset);
+            give_rows(g, b, sink, y, y);
         }
         return;
     }
 #ifdef __SSE2__
     if (kernels == Kernels::fast) {
         if (g.step == 4)
-            interpolate_fast<4>(g, b, offset, cells);
+            interpolate_fast<4>(g, b, offset, cells, sink);
         else
-            interpolate_fast<0>(g, b, offset, cells);
+            interpolate_fast<0>(g, b, offset, cells, sink);
         return;
     }
 #endif
@@ -277,6 +305,7 @@ void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kern
     cell_span(cells.end() - 1, cells_y, g.step, g.h, unused, last);
     for (int y = first; y <= last; ++y)
         apply_row(b, g.at(0, y), g.w, offset);
+    give_rows(g, b, sink, first, last);
 }
 
 } // namespace keenor

@@ -152,7 +152,7 @@ TEST(KeenorFrames, LumaMarginsCarryOverWhenTheBaseStageIsSkipped) {
 
 // Runs `frames` random frames of w x h (rows padded by 8 bytes) through run_frame on one thread
 // and through the bands on a pool of each thread count, and requires the same output and the
-// same contents of every buffer, scratch planes included, after each frame.
+// same contents of the buffers (kept_by_bands) after each frame.
 void expect_bands_match_one_thread(const Variant& v, int w, int h, int frames, std::uint32_t seed) {
     keenor::Geometry g;
     ASSERT_TRUE(keenor::make_geometry(w, h, v.settings.step, v.settings.radius, g));
@@ -170,19 +170,10 @@ void expect_bands_match_one_thread(const Variant& v, int w, int h, int frames, s
             std::ostringstream text;
             text << v.name << " " << w << "x" << h << " frame " << f << ", " << threads
                  << " threads";
-            const std::string where = text.str();
-            ASSERT_EQ(out_one, out_banded) << where;
-            for (int k = 0; k < 8; ++k)
-                ASSERT_TRUE(
-                    same_bytes(one.planes[k].data(), banded.planes[k].data(), g.plane_size() * 8))
-                    << where << " plane " << k;
-            for (int k = 0; k < 7; ++k)
-                ASSERT_TRUE(
-                    same_bytes(one.nodes[k].data(), banded.nodes[k].data(), g.node_count() * 8))
-                    << where << " node array " << k;
-            ASSERT_EQ(one.low, banded.low) << where;
-            ASSERT_EQ(one.high, banded.high) << where;
-            ASSERT_EQ(one.mean, banded.mean) << where;
+            ASSERT_TRUE(out_one == out_banded) << text.str();
+            ASSERT_TRUE(keenor_test::kept_by_bands(g, one.b) ==
+                        keenor_test::kept_by_bands(g, banded.b))
+                << text.str();
         }
     }
 }

@@ -222,15 +222,33 @@ TEST_F(KeenorPlugin, StartRefusesWhatItCannotRun) {
         EXPECT_NE(b, nullptr);
 }
 
-// Appends `count` items of a buffer to `out` as bytes.
-template <class T> void append(std::vector<std::uint8_t>& out, const T* values, std::size_t count) {
-    const std::size_t at = out.size();
-    out.resize(at + count * sizeof(T));
-    std::memcpy(out.data() + at, values, count * sizeof(T));
+// The record's buffers as the arithmetic sees them.
+keenor::Buffers buffers_of(const KeenorRecord* r) {
+    keenor::Buffers b;
+    b.node_low = r->node_low;
+    b.node_high = r->node_high;
+    b.node_mean = r->node_mean;
+    b.area_map = r->area_map;
+    b.d_gain_x = r->d_gain_x;
+    b.d_gain_y = r->d_gain_y;
+    b.smooth_gain = r->smooth_gain;
+    b.d_mean_x = r->d_mean_x;
+    b.d_mean_y = r->d_mean_y;
+    b.mean_field = r->mean_field;
+    b.gain_field = r->gain_field;
+    b.luma = r->luma;
+    b.luma_copy = r->luma_copy;
+    b.sharp_luma = r->sharp_luma;
+    b.chroma_u = r->chroma_u;
+    b.chroma_v = r->chroma_v;
+    b.gain_plane = r->gain_plane;
+    b.mean_plane = r->mean_plane;
+    return b;
 }
 
 // The frames of a run with `threads` threads (TOOLKIT_THREADS), padding included, each followed
-// by what every buffer of the record holds after it: the state carried to the next frame.
+// by what the record's buffers hold after it (keenor_test::kept_by_bands): the state carried to
+// the next frame.
 std::vector<std::vector<std::uint8_t>> run_frames(const PluginModule& module,
                                                   const keenor::Preset& preset, bool view_original,
                                                   int w, int h, int pad, int threads) {
@@ -248,14 +266,8 @@ std::vector<std::vector<std::uint8_t>> run_frames(const PluginModule& module,
             testing_support::random_bytes(4 * static_cast<size_t>(w) * h, 60 + frame).data());
         EXPECT_EQ(instance.run(), 0);
         std::vector<std::uint8_t> result = testing_support::frame_result(instance);
-        for (const double* plane : {r->area_map, r->luma, r->luma_copy, r->sharp_luma, r->chroma_u,
-                                    r->chroma_v, r->gain_plane, r->mean_plane})
-            append(result, plane, g.plane_size());
-        for (const double* nodes : {r->d_gain_x, r->d_gain_y, r->smooth_gain, r->d_mean_x,
-                                    r->d_mean_y, r->mean_field, r->gain_field})
-            append(result, nodes, g.node_count());
-        for (const std::uint8_t* b : {r->node_low, r->node_high, r->node_mean})
-            append(result, b, g.node_count());
+        const std::vector<std::uint8_t> kept = keenor_test::kept_by_bands(g, buffers_of(r));
+        result.insert(result.end(), kept.begin(), kept.end());
         out.push_back(std::move(result));
     }
     instance.end();
@@ -263,7 +275,7 @@ std::vector<std::vector<std::uint8_t>> run_frames(const PluginModule& module,
     return out;
 }
 
-// Bands of rows on 2, 3 and 5 threads give the bytes and the buffers of the single-threaded
+// Bands of rows on 2, 3 and 5 threads give the bytes and the state of the single-threaded
 // run, for every preset (the base stage, the additional sharpening measured on either luma),
 // the area map with and without its view and the original view, on tiny and odd sizes, sizes
 // where the grid step divides the size less one, and padded rows.
