@@ -41,30 +41,6 @@ void release_buffers(KeenorRecord* r) {
     r->square_middle = nullptr;
 }
 
-keenor::Buffers buffers_of(const KeenorRecord* r) {
-    keenor::Buffers b;
-    b.node_low = r->node_low;
-    b.node_high = r->node_high;
-    b.node_mean = r->node_mean;
-    b.squares = r->square_middle;
-    b.area_map = r->area_map;
-    b.d_gain_x = r->d_gain_x;
-    b.d_gain_y = r->d_gain_y;
-    b.smooth_gain = r->smooth_gain;
-    b.d_mean_x = r->d_mean_x;
-    b.d_mean_y = r->d_mean_y;
-    b.mean_field = r->mean_field;
-    b.gain_field = r->gain_field;
-    b.luma = r->luma;
-    b.luma_copy = r->luma_copy;
-    b.sharp_luma = r->sharp_luma;
-    b.chroma_u = r->chroma_u;
-    b.chroma_v = r->chroma_v;
-    b.gain_plane = r->gain_plane;
-    b.mean_plane = r->mean_plane;
-    return b;
-}
-
 keenor::Settings settings_of(const KeenorRecord* r) {
     keenor::Settings s;
     s.view_original = r->view_original != 0;
@@ -130,7 +106,7 @@ int VDF_CDECL keenor_run(const FilterActivation* fa, const FilterFunctions*) {
         fa->dst->w != g.w || fa->dst->h != g.h)
         return 1;
     // Bands of rows on the run's threads; one thread runs the frame as a whole.
-    keenor::run_frame_in_bands(settings_of(r), g, buffers_of(r),
+    keenor::run_frame_in_bands(settings_of(r), g, keenor_buffers(r),
                                reinterpret_cast<const std::uint8_t*>(fa->src->data), fa->src->pitch,
                                reinterpret_cast<std::uint8_t*>(fa->dst->data), fa->dst->pitch,
                                vdf::instance_pool(fa->filter_data));

@@ -222,30 +222,6 @@ TEST_F(KeenorPlugin, StartRefusesWhatItCannotRun) {
         EXPECT_NE(b, nullptr);
 }
 
-// The record's buffers as the arithmetic sees them.
-keenor::Buffers buffers_of(const KeenorRecord* r) {
-    keenor::Buffers b;
-    b.node_low = r->node_low;
-    b.node_high = r->node_high;
-    b.node_mean = r->node_mean;
-    b.area_map = r->area_map;
-    b.d_gain_x = r->d_gain_x;
-    b.d_gain_y = r->d_gain_y;
-    b.smooth_gain = r->smooth_gain;
-    b.d_mean_x = r->d_mean_x;
-    b.d_mean_y = r->d_mean_y;
-    b.mean_field = r->mean_field;
-    b.gain_field = r->gain_field;
-    b.luma = r->luma;
-    b.luma_copy = r->luma_copy;
-    b.sharp_luma = r->sharp_luma;
-    b.chroma_u = r->chroma_u;
-    b.chroma_v = r->chroma_v;
-    b.gain_plane = r->gain_plane;
-    b.mean_plane = r->mean_plane;
-    return b;
-}
-
 // The frames of a run with `threads` threads (TOOLKIT_THREADS), padding included, each followed
 // by what the record's buffers hold after it (keenor_test::kept_by_bands): the state carried to
 // the next frame.
@@ -266,7 +242,7 @@ std::vector<std::vector<std::uint8_t>> run_frames(const PluginModule& module,
             testing_support::random_bytes(4 * static_cast<size_t>(w) * h, 60 + frame).data());
         EXPECT_EQ(instance.run(), 0);
         std::vector<std::uint8_t> result = testing_support::frame_result(instance);
-        const std::vector<std::uint8_t> kept = keenor_test::kept_by_bands(g, buffers_of(r));
+        const std::vector<std::uint8_t> kept = keenor_test::kept_by_bands(g, keenor_buffers(r));
         result.insert(result.end(), kept.begin(), kept.end());
         out.push_back(std::move(result));
     }
