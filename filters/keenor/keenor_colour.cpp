@@ -1,5 +1,6 @@
 // Pixels into planes and back: the colour conversions and the gray picture of the area map.
 #include "keenor_rows.h"
+#include "keenor_wide.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -166,11 +167,14 @@ void output_conversion(const Geometry& g, const Buffers& b, std::uint8_t* dst, s
 void output_from_source(const Geometry& g, const double* sharp, std::ptrdiff_t sharp_stride,
                         const std::uint8_t* src, std::ptrdiff_t src_pitch, std::uint8_t* dst,
                         std::ptrdiff_t dst_pitch, Rows frame) {
+    const bool avx2 = wide::avx2();
+    const wide::OutputWeights weights{kRedFromV,   kRedFromU,  kGreenFromU,
+                                      kGreenFromV, kBlueFromU, kBlueFromV};
     for (int k = 0; k < frame.count; ++k) {
         const double* luma = sharp + k * sharp_stride;
         const std::uint8_t* in = src + (frame.first + k) * src_pitch;
         std::uint8_t* out = dst + (frame.first + k) * dst_pitch;
-        int x = 0;
+        int x = avx2 ? wide::output_row_avx2(luma, in, out, g.w, weights) : 0;
 #ifdef __SSE2__
         const int w = g.w; // in a local: the stores below may alias anything
         const __m128i u_w = u_weights(), v_w = v_weights();
