@@ -1,6 +1,7 @@
 // Gain and mean from the nodes to every pixel (bicubic patches, coefficients once per cell),
 // and the stretch of luma away from its local mean.
 #include "keenor_rows.h"
+#include "keenor_wide.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -219,6 +220,10 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
     const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
     std::vector<PatchOf<Lanes>> patches(static_cast<std::size_t>(cells_x));
     const PatchOf<Lanes>* patch = patches.data();
+    // Whole cells of step 4 with AVX2 (a row with a whole cell is wider than 4 pixels, so the
+    // four offsets are in `steps`).
+    const bool four_wide = STEP == 4 && cells_x > 1 && wide::avx2();
+    std::vector<double> cubics(four_wide ? 8 * static_cast<std::size_t>(cells_x) : 0);
     // A row of cells has at most step + 1 frame rows (the last one also takes the last line).
     const std::ptrdiff_t sink_stride = g.w;
     std::vector<double> sink_rows(
@@ -236,6 +241,17 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
             const double* luma = b.luma + row;
             double* out = sink ? sink_rows.data() + (y - y0) * sink_stride : b.sharp_luma + row;
             int j = 0;
+            if (four_wide) {
+                // The cubics of the row's whole cells, then four pixels to an instruction.
+                for (; j + 1 < cells_x; ++j) {
+                    const CubicOf<Lanes> both = at_u(patch[j], u);
+                    for (int a = 0; a < 4; ++a)
+                        _mm_storeu_pd(cubics.data() + 8 * j + 2 * a, both.q[a].v);
+                }
+                wide::cell_rows_avx2(cubics.data(), j, t, offset, luma, out);
+                luma += static_cast<std::ptrdiff_t>(j) * g.step;
+                out += static_cast<std::ptrdiff_t>(j) * g.step;
+            }
             for (; j + 1 < cells_x; ++j, luma += g.step, out += g.step)
                 cell_row<STEP>(patch[j], u, t, g.step, off, luma, out);
             int x0, x1;
