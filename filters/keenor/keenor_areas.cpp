@@ -1,5 +1,6 @@
 // The area map of the additional stage: every 2 × 2 block rated by the luma energy around it.
 #include "keenor_area_rows.h"
+#include "keenor_rows.h"
 
 #include <vector>
 
@@ -215,15 +216,24 @@ void AreaRows::rate(int a, const double* const rows[4], double* values) {
     }
 }
 
+Rows block_rows(const Geometry& g) {
+    return {0, (g.padded_h - 2) / 2};
+}
+
+void measure_areas(const Geometry& g, const Buffers& b, const double* measured, int strength,
+                   int pixel_threshold, Kernels kernels) {
+    measure_areas(g, b, measured, strength, pixel_threshold, kernels, block_rows(g));
+}
+
 // Blocks of 2 x 2 over the padded plane, each rated by its 4 x 4 window, written to the 2 x 2
 // centre of the window.
 void measure_areas(const Geometry& g, const Buffers& b, const double* measured, int strength,
-                   int pixel_threshold, Kernels kernels) {
+                   int pixel_threshold, Kernels kernels, Rows blocks) {
     const std::size_t pw = static_cast<std::size_t>(g.padded_w);
     if (kernels == Kernels::plain) {
-        const int blocks_x = (g.padded_w - 2) / 2, blocks_y = (g.padded_h - 2) / 2;
+        const int blocks_x = (g.padded_w - 2) / 2;
         std::int64_t v[16];
-        for (int a = 0; a < blocks_y; ++a) {
+        for (int a = blocks.first; a < blocks.end(); ++a) {
             for (int c = 0; c < blocks_x; ++c) {
                 const double* window = measured + 2 * a * pw + 2 * c;
                 for (int k = 0; k < 16; ++k)
@@ -235,7 +245,7 @@ void measure_areas(const Geometry& g, const Buffers& b, const double* measured, 
     }
     AreaRows areas(g, b.squares, strength, pixel_threshold);
     std::vector<double> values(static_cast<std::size_t>(areas.blocks_x()) + 1);
-    for (int a = 0; a < areas.blocks_y(); ++a) {
+    for (int a = blocks.first; a < blocks.end(); ++a) {
         const double* first = measured + 2 * static_cast<std::size_t>(a) * pw;
         const double* const rows[4] = {first, first + pw, first + 2 * pw, first + 3 * pw};
         areas.rate(a, rows, values.data());

@@ -1,8 +1,10 @@
 // Gain and mean from the nodes to every pixel (bicubic patches, coefficients once per cell),
 // and the stretch of luma away from its local mean.
-#include "keenor_algorithm.h"
+#include "keenor_rows.h"
+#include "keenor_wide.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #ifdef __SSE2__
@@ -125,9 +127,9 @@ void apply_row(const Buffers& b, std::ptrdiff_t from, int count, int offset) {
 }
 
 // Every pixel evaluates its two patches from scratch: the reference for the fast path.
-void interpolate_plain(const Geometry& g, const Buffers& b) {
+void interpolate_plain(const Geometry& g, const Buffers& b, Rows cells) {
     const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
-    for (int i = 0; i < cells_y; ++i) {
+    for (int i = cells.first; i < cells.end(); ++i) {
         for (int j = 0; j < cells_x; ++j) {
             const Patch gain = make_patch(corners(g, b.smooth_gain, b.d_gain_x, b.d_gain_y, i, j));
             const Patch mean = make_patch(corners(g, b.mean_field, b.d_mean_x, b.d_mean_y, i, j));
@@ -203,7 +205,10 @@ template <int N>
 // so luma and sharp_luma stream through memory in order. gain_plane and mean_plane are left
 // alone: they are scratch that nothing reads after this step, on this frame or a later one.
 // Every cell but the last of a row is `step` pixels wide; STEP, when not 0, is that step.
-template <int STEP> void interpolate_fast(const Geometry& g, const Buffers& b, int offset) {
+// With a sink the rows of each row of cells go to rows of its own and then to the sink.
+template <int STEP>
+void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cells,
+                      const SharpRowsSink* sink) {
     // Offsets within a cell as fractions of the step, 0 up to 1 inclusive: no cell reaches
     // further than the step or the frame.
     const int reach = std::min(g.step, std::max(g.w, g.h));
@@ -215,7 +220,17 @@ template <int STEP> void interpolate_fast(const Geometry& g, const Buffers& b, i
     const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
     std::vector<PatchOf<Lanes>> patches(static_cast<std::size_t>(cells_x));
     const PatchOf<Lanes>* patch = patches.data();
-    for (int i = 0; i < cells_y; ++i) {
+    // Whole cells of step 4 with AVX2 (a row with a whole cell is wider than 4 pixels, so the
+    // four offsets are in `steps`).
+    const bool four_wide = STEP == 4 && cells_x > 1 && wide::avx2();
+    std::vector<double> cubics(four_wide ? 8 * static_cast<std::size_t>(cells_x) : 0);
+    // A row of cells has at most step + 1 frame rows (the last one also takes the last line).
+    const std::ptrdiff_t sink_stride = g.w;
+    std::vector<double> sink_rows(
+        sink ? static_cast<std::size_t>(std::min<std::int64_t>(g.step + std::int64_t{1}, g.h)) *
+                   static_cast<std::size_t>(g.w)
+             : 0);
+    for (int i = cells.first; i < cells.end(); ++i) {
         int y0, y1;
         cell_span(i, cells_y, g.step, g.h, y0, y1);
         for (int j = 0; j < cells_x; ++j)
@@ -224,44 +239,89 @@ template <int STEP> void interpolate_fast(const Geometry& g, const Buffers& b, i
             const Lanes u(t[y - y0]);
             const std::ptrdiff_t row = g.at(0, y);
             const double* luma = b.luma + row;
-            double* out = b.sharp_luma + row;
+            double* out = sink ? sink_rows.data() + (y - y0) * sink_stride : b.sharp_luma + row;
             int j = 0;
+            if (four_wide) {
+                // The cubics of the row's whole cells, then four pixels to an instruction.
+                for (; j + 1 < cells_x; ++j) {
+                    const CubicOf<Lanes> both = at_u(patch[j], u);
+                    for (int a = 0; a < 4; ++a)
+                        _mm_storeu_pd(cubics.data() + 8 * j + 2 * a, both.q[a].v);
+                }
+                wide::cell_rows_avx2(cubics.data(), j, t, offset, luma, out);
+                luma += static_cast<std::ptrdiff_t>(j) * g.step;
+                out += static_cast<std::ptrdiff_t>(j) * g.step;
+            }
             for (; j + 1 < cells_x; ++j, luma += g.step, out += g.step)
                 cell_row<STEP>(patch[j], u, t, g.step, off, luma, out);
             int x0, x1;
             cell_span(j, cells_x, g.step, g.w, x0, x1);
             cell_row<0>(patch[j], u, t, x1 - x0 + 1, off, luma, out);
         }
+        if (sink) sink->take(sink->context, Rows{y0, y1 - y0 + 1}, sink_rows.data(), sink_stride);
     }
 }
 #endif
 
 } // namespace
 
+Rows cell_rows(const Geometry& g) {
+    return {0, g.step == 1 ? g.h : std::max(g.ny - 1, 1)};
+}
+
 void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kernels kernels) {
+    interpolate_and_apply(g, b, offset, kernels, cell_rows(g));
+}
+
+void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kernels kernels,
+                           Rows cells) {
+    interpolate_and_apply(g, b, offset, kernels, cells, nullptr);
+}
+
+namespace {
+
+// Hands frame rows of sharp_luma to the sink, if there is one.
+void give_rows(const Geometry& g, const Buffers& b, const SharpRowsSink* sink, int first,
+               int last) {
+    if (sink)
+        sink->take(sink->context, Rows{first, last - first + 1}, b.sharp_luma + g.at(0, first),
+                   g.padded_w);
+}
+
+} // namespace
+
+void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kernels kernels,
+                           Rows cells, const SharpRowsSink* sink) {
+    if (cells.count <= 0) return;
     if (g.step == 1) {
-        // Every pixel is a node.
-        for (int y = 0; y < g.h; ++y) {
+        // Every pixel is a node: a row of cells is a frame row.
+        for (int y = cells.first; y < cells.end(); ++y) {
             const std::ptrdiff_t node = static_cast<std::ptrdiff_t>(y) * g.nx;
             std::copy(b.smooth_gain + node, b.smooth_gain + node + g.w, b.gain_plane + g.at(0, y));
             std::copy(b.mean_field + node, b.mean_field + node + g.w, b.mean_plane + g.at(0, y));
             apply_row(b, g.at(0, y), g.w, offset);
+            give_rows(g, b, sink, y, y);
         }
         return;
     }
 #ifdef __SSE2__
     if (kernels == Kernels::fast) {
         if (g.step == 4)
-            interpolate_fast<4>(g, b, offset);
+            interpolate_fast<4>(g, b, offset, cells, sink);
         else
-            interpolate_fast<0>(g, b, offset);
+            interpolate_fast<0>(g, b, offset, cells, sink);
         return;
     }
 #endif
     (void)kernels;
-    interpolate_plain(g, b);
-    for (int y = 0; y < g.h; ++y)
+    interpolate_plain(g, b, cells);
+    const int cells_y = cell_rows(g).count;
+    int first, last, unused;
+    cell_span(cells.first, cells_y, g.step, g.h, first, unused);
+    cell_span(cells.end() - 1, cells_y, g.step, g.h, unused, last);
+    for (int y = first; y <= last; ++y)
         apply_row(b, g.at(0, y), g.w, offset);
+    give_rows(g, b, sink, first, last);
 }
 
 } // namespace keenor

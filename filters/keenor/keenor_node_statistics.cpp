@@ -1,6 +1,6 @@
 // Node statistics of the base stage: the mean and the spread of luma in the window around
 // every node, as the node bytes.
-#include "keenor_algorithm.h"
+#include "keenor_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,11 +32,11 @@ void store_node(const Geometry& g, const Buffers& b, std::size_t node, double me
 }
 
 // Window values straight from the plane and a pass over all 256 bins: the reference.
-void node_statistics_plain(const Geometry& g, const Buffers& b) {
+void node_statistics_plain(const Geometry& g, const Buffers& b, Rows nodes) {
     const int k = 2 * g.radius + 1;
     const double count = static_cast<double>(k) * k;
     std::int64_t histogram[256];
-    for (int i = 0; i < g.ny; ++i) {
+    for (int i = nodes.first; i < nodes.end(); ++i) {
         for (int j = 0; j < g.nx; ++j) {
             std::fill(histogram, histogram + 256, 0);
             std::int64_t sum = 0;
@@ -258,25 +258,29 @@ class NodeRowStatistics {
 // The same node bytes as the plain statistics. A step wider than the plane (a frame one pixel
 // across) would make the phases far larger than the plane: such grids, and windows too wide
 // for 16-bit sums, take the plain statistics.
-void node_statistics_fast(const Geometry& g, const Buffers& b) {
+void node_statistics_fast(const Geometry& g, const Buffers& b, Rows nodes) {
 #ifdef __SSE2__
     if (2 * g.radius + 1 <= NodeRowStatistics::kMaxSide && g.step <= g.padded_w) {
         NodeRowStatistics rows(g);
-        for (int i = 0; i < g.ny; ++i)
+        for (int i = nodes.first; i < nodes.end(); ++i)
             rows.run(b, i);
         return;
     }
 #endif
-    node_statistics_plain(g, b);
+    node_statistics_plain(g, b, nodes);
 }
 
 } // namespace
 
 void node_statistics(const Geometry& g, const Buffers& b, Kernels kernels) {
+    node_statistics(g, b, kernels, node_rows(g));
+}
+
+void node_statistics(const Geometry& g, const Buffers& b, Kernels kernels, Rows nodes) {
     if (kernels == Kernels::fast)
-        node_statistics_fast(g, b);
+        node_statistics_fast(g, b, nodes);
     else
-        node_statistics_plain(g, b);
+        node_statistics_plain(g, b, nodes);
 }
 
 } // namespace keenor

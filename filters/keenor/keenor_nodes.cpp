@@ -1,6 +1,6 @@
 // The coarse grid of the base stage: border extension, node gains, gain smoothing and node
 // slopes.
-#include "keenor_algorithm.h"
+#include "keenor_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,16 +26,25 @@ int clamp_index(int v, int last) {
 // than step + radius pixels across) takes the nearest frame line instead, so only frame
 // lines are ever copied.
 void extend_borders(const Geometry& g, double* plane) {
+    extend_row_ends(g, plane, frame_rows(g));
+    extend_margin_rows(g, plane);
+}
+
+void extend_row_ends(const Geometry& g, double* plane, Rows frame) {
     const int r = g.radius;
     const int after_x = g.padded_w - r - g.w;
-    const int after_y = g.padded_h - r - g.h;
-    for (int y = 0; y < g.h; ++y) {
+    for (int y = frame.first; y < frame.end(); ++y) {
         double* row = plane + g.at(0, y); // frame column 0
         for (int k = 0; k < r; ++k)
             row[k - r] = row[clamp_index(k + 1, g.w - 1)];
         for (int c = 0; c < after_x; ++c)
             row[g.w + c] = row[clamp_index(g.w - 1 - after_x + c, g.w - 1)];
     }
+}
+
+void extend_margin_rows(const Geometry& g, double* plane) {
+    const int r = g.radius;
+    const int after_y = g.padded_h - r - g.h;
     const std::size_t row_bytes = static_cast<std::size_t>(g.padded_w) * sizeof(double);
     for (int k = 0; k < r; ++k)
         std::memcpy(plane + g.at(-r, k - r), plane + g.at(-r, clamp_index(k + 1, g.h - 1)),
@@ -62,23 +71,38 @@ NodeGain node_gain(int mean, int low, int high, double correction, int offset) {
 }
 
 void node_gains(const Geometry& g, const Buffers& b, double correction, int offset) {
-    const std::size_t count = g.node_count();
-    for (std::size_t n = 0; n < count; ++n) {
+    node_gains(g, b, correction, offset, node_rows(g));
+}
+
+void node_gains(const Geometry& g, const Buffers& b, double correction, int offset, Rows nodes) {
+    const std::size_t nx = static_cast<std::size_t>(g.nx);
+    const std::size_t end = static_cast<std::size_t>(nodes.end()) * nx;
+    for (std::size_t n = static_cast<std::size_t>(nodes.first) * nx; n < end; ++n) {
         const int mean = b.node_mean[n];
         b.mean_field[n] = mean;
         b.gain_field[n] = node_gain(mean, b.node_low[n], b.node_high[n], correction, offset).gain;
     }
 }
 
+void smooth_gains(const Geometry& g, const Buffers& b) {
+    smooth_gain_rows(g, b, node_rows(g));
+    finish_smooth_gains(g, b);
+}
+
+namespace {
+
 // A grid with fewer than three nodes across or down has no interior node to smooth: its gains
 // are taken unsmoothed.
-void smooth_gains(const Geometry& g, const Buffers& b) {
+bool smoothable(const Geometry& g) {
+    return g.nx >= 3 && g.ny >= 3;
+}
+
+} // namespace
+
+void smooth_gain_rows(const Geometry& g, const Buffers& b, Rows nodes) {
     const int nx = g.nx, ny = g.ny;
-    if (nx < 3 || ny < 3) {
-        std::memcpy(b.smooth_gain, b.gain_field, g.node_count() * sizeof(double));
-        return;
-    }
-    for (int i = 1; i < ny - 1; ++i) {
+    if (!smoothable(g)) return;
+    for (int i = std::max(nodes.first, 1); i < std::min(nodes.end(), ny - 1); ++i) {
         const double* above = b.gain_field + static_cast<std::ptrdiff_t>(i - 1) * nx;
         const double* here = above + nx;
         const double* below = here + nx;
@@ -91,6 +115,14 @@ void smooth_gains(const Geometry& g, const Buffers& b) {
         }
         out[0] = out[1];
         out[nx - 1] = out[nx - 2];
+    }
+}
+
+void finish_smooth_gains(const Geometry& g, const Buffers& b) {
+    const int nx = g.nx, ny = g.ny;
+    if (!smoothable(g)) {
+        std::memcpy(b.smooth_gain, b.gain_field, g.node_count() * sizeof(double));
+        return;
     }
     const std::size_t row_bytes = static_cast<std::size_t>(nx) * sizeof(double);
     std::memcpy(b.smooth_gain, b.smooth_gain + nx, row_bytes);
@@ -118,11 +150,15 @@ __m128d slope_pair(const double* before, const double* v, const double* after, _
 } // namespace
 
 void node_slopes(const Geometry& g, const Buffers& b, Kernels kernels) {
+    node_slopes(g, b, kernels, node_rows(g));
+}
+
+void node_slopes(const Geometry& g, const Buffers& b, Kernels kernels, Rows nodes) {
     const int nx = g.nx;
     const double divisor = 2.0 * g.step + 1.0;
     const double* sg = b.smooth_gain;
     const double* mf = b.mean_field;
-    for (int i = 1; i < g.ny - 1; ++i) {
+    for (int i = std::max(nodes.first, 1); i < std::min(nodes.end(), g.ny - 1); ++i) {
         const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(i) * nx;
         int j = 1;
 #ifdef __SSE2__

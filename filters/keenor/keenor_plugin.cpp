@@ -1,6 +1,8 @@
 // The smart sharpening plug-in: its definition, presets and callbacks.
 #include "allocate.h"
+#include "instance_pools.h"
 #include "keenor_algorithm.h"
+#include "keenor_bands.h"
 #include "keenor_record.h"
 #include "plugin_util.h"
 #include "vdf.h"
@@ -39,30 +41,6 @@ void release_buffers(KeenorRecord* r) {
     r->square_middle = nullptr;
 }
 
-keenor::Buffers buffers_of(const KeenorRecord* r) {
-    keenor::Buffers b;
-    b.node_low = r->node_low;
-    b.node_high = r->node_high;
-    b.node_mean = r->node_mean;
-    b.squares = r->square_middle;
-    b.area_map = r->area_map;
-    b.d_gain_x = r->d_gain_x;
-    b.d_gain_y = r->d_gain_y;
-    b.smooth_gain = r->smooth_gain;
-    b.d_mean_x = r->d_mean_x;
-    b.d_mean_y = r->d_mean_y;
-    b.mean_field = r->mean_field;
-    b.gain_field = r->gain_field;
-    b.luma = r->luma;
-    b.luma_copy = r->luma_copy;
-    b.sharp_luma = r->sharp_luma;
-    b.chroma_u = r->chroma_u;
-    b.chroma_v = r->chroma_v;
-    b.gain_plane = r->gain_plane;
-    b.mean_plane = r->mean_plane;
-    return b;
-}
-
 keenor::Settings settings_of(const KeenorRecord* r) {
     keenor::Settings s;
     s.view_original = r->view_original != 0;
@@ -87,11 +65,12 @@ int VDF_CDECL keenor_init(FilterActivation* fa, const FilterFunctions*) {
     return 0;
 }
 
-// Returns 1, holding no buffer, when the frame's grid cannot be laid out (a step or radius
-// below 1, or planes beyond the address range) or a buffer cannot be had.
+// Returns 1, holding no buffer and no thread, when the frame's grid cannot be laid out (a step
+// or radius below 1, or planes beyond the address range) or a buffer cannot be had.
 int VDF_CDECL keenor_start(FilterActivation* fa, const FilterFunctions*) {
     KeenorRecord* r = record_of(fa);
     release_buffers(r);
+    vdf::end_instance_pool(fa->filter_data); // of an earlier start without an end
     keenor::Geometry g;
     if (!keenor::make_geometry(fa->src->w, fa->src->h, r->step, r->radius, g)) return 1;
     r->nx = g.nx;
@@ -113,6 +92,7 @@ int VDF_CDECL keenor_start(FilterActivation* fa, const FilterFunctions*) {
     }
     keenor::fill_square_table(r->square_table);
     r->square_middle = r->square_table + keenor::kSquareReach;
+    vdf::start_instance_pool(fa->filter_data);
     return 0;
 }
 
@@ -125,14 +105,17 @@ int VDF_CDECL keenor_run(const FilterActivation* fa, const FilterFunctions*) {
         g.nx != r->nx || g.ny != r->ny || g.padded_w != r->padded_w || g.padded_h != r->padded_h ||
         fa->dst->w != g.w || fa->dst->h != g.h)
         return 1;
-    keenor::run_frame(settings_of(r), g, buffers_of(r),
-                      reinterpret_cast<const std::uint8_t*>(fa->src->data), fa->src->pitch,
-                      reinterpret_cast<std::uint8_t*>(fa->dst->data), fa->dst->pitch);
+    // Bands of rows on the run's threads; one thread runs the frame as a whole.
+    keenor::run_frame_in_bands(settings_of(r), g, keenor_buffers(r),
+                               reinterpret_cast<const std::uint8_t*>(fa->src->data), fa->src->pitch,
+                               reinterpret_cast<std::uint8_t*>(fa->dst->data), fa->dst->pitch,
+                               vdf::instance_pool(fa->filter_data));
     return 0;
 }
 
 int VDF_CDECL keenor_end(FilterActivation* fa, const FilterFunctions*) {
     release_buffers(record_of(fa));
+    vdf::end_instance_pool(fa->filter_data);
     return 0;
 }
 

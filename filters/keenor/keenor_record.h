@@ -78,6 +78,31 @@ inline void keenor_apply_preset(KeenorRecord* r, int index) {
     if (index >= 0 && index < keenor::kPresetCount) keenor_set_values(r, keenor::kPresets[index]);
 }
 
+// The record's buffers as the arithmetic takes them.
+inline keenor::Buffers keenor_buffers(const KeenorRecord* r) {
+    keenor::Buffers b;
+    b.node_low = r->node_low;
+    b.node_high = r->node_high;
+    b.node_mean = r->node_mean;
+    b.squares = r->square_middle;
+    b.area_map = r->area_map;
+    b.d_gain_x = r->d_gain_x;
+    b.d_gain_y = r->d_gain_y;
+    b.smooth_gain = r->smooth_gain;
+    b.d_mean_x = r->d_mean_x;
+    b.d_mean_y = r->d_mean_y;
+    b.mean_field = r->mean_field;
+    b.gain_field = r->gain_field;
+    b.luma = r->luma;
+    b.luma_copy = r->luma_copy;
+    b.sharp_luma = r->sharp_luma;
+    b.chroma_u = r->chroma_u;
+    b.chroma_v = r->chroma_v;
+    b.gain_plane = r->gain_plane;
+    b.mean_plane = r->mean_plane;
+    return b;
+}
+
 // The settings are the leading fields, view_original to preset: configProc keeps a copy of
 // these bytes and writes it back on Cancel.
 constexpr std::size_t kKeenorSettingsSize = offsetof(KeenorRecord, nx);

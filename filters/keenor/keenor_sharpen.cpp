@@ -1,5 +1,6 @@
 // The per-pixel sharpening of the additional stage, steered by the area map.
 #include "keenor_area_rows.h"
+#include "keenor_rows.h"
 
 #include <cstring>
 #include <vector>
@@ -92,35 +93,59 @@ void sharpen_pixels(const Geometry& g, const Buffers& b) {
     }
 }
 
+void measure_and_sharpen(const Geometry& g, const Buffers& b, const double* measured, int strength,
+                         int pixel_threshold) {
+    measure_and_sharpen(g, b, measured, strength, pixel_threshold, frame_rows(g), nullptr, nullptr);
+}
+
+namespace {
+
+const double* edge_row(const EdgeRows* edge, int row, std::size_t pw) {
+    if (!edge || row < edge->first || row >= edge->first + edge->count) return nullptr;
+    return edge->values + static_cast<std::size_t>(row - edge->first) * pw;
+}
+
+} // namespace
+
 // The two steps row by row: each block row of the map is rated just before the frame rows
 // that read it are sharpened, and only the unsharpened rows still read later are kept aside,
 // in a ring of four plane rows, instead of the whole plane. The map block row of frame rows
 // y and y + 1 reads plane rows from y + radius - 2 on, which the ring still holds when the
 // map is measured on sharp_luma. area_map and luma_copy are left alone: nothing reads them
 // after this step, on this frame or a later one.
+//
+// A band of frame rows reads at most the two plane rows before its first plane row and the
+// one after its last: where another band writes them, they come from `above` and `below`.
 void measure_and_sharpen(const Geometry& g, const Buffers& b, const double* measured, int strength,
-                         int pixel_threshold) {
+                         int pixel_threshold, Rows frame, const EdgeRows* above,
+                         const EdgeRows* below) {
     const std::size_t pw = static_cast<std::size_t>(g.padded_w);
     const int r = g.radius;
     std::vector<double> ring(4 * pw);
     auto saved = [&](int row) { return ring.data() + static_cast<std::size_t>(row % 4) * pw; };
-    int y = 0; // the frame row pair being sharpened: plane rows r to y + r - 1 are written
+    int y = frame.first; // the frame row pair being sharpened: plane rows from frame.first + r
+                         // to y + r - 1 are written
     // A plane row as it was before this step.
     auto original = [&](const double* plane, int row) -> const double* {
-        if (plane == b.sharp_luma && row >= r && row < y + r) return saved(row);
+        if (plane == b.sharp_luma) {
+            if (row >= frame.first + r && row < y + r) return saved(row);
+            if (const double* kept = edge_row(above, row, pw)) return kept;
+            if (const double* kept = edge_row(below, row, pw)) return kept;
+        }
         return plane + static_cast<std::size_t>(row) * pw;
     };
     AreaRows areas(g, b.squares, strength, pixel_threshold);
     std::vector<double> values(static_cast<std::size_t>(areas.blocks_x()) + 1);
     std::vector<double> map(static_cast<std::size_t>(g.w + 1) / 2);
-    int next_block_row = 0;
-    for (; y < g.h; y += 2) {
+    // The block row whose centre holds plane row y + r; the rows before it are not read.
+    int next_block_row = (y + r - 1) / 2;
+    for (; y < frame.end(); y += 2) {
         // Plane rows y + r and y + r + 1 always lie in the plane (it reaches radius rows past
         // the frame).
         for (int row : {y + r, y + r + 1})
             std::memcpy(saved(row), b.sharp_luma + static_cast<std::size_t>(row) * pw,
                         pw * sizeof(double));
-        const int a = (y + r - 1) / 2; // the block row whose centre holds plane row y + r
+        const int a = (y + r - 1) / 2;
         for (; next_block_row <= a && next_block_row < areas.blocks_y(); ++next_block_row) {
             const double* rows[4];
             for (int k = 0; k < 4; ++k)
@@ -134,10 +159,10 @@ void measure_and_sharpen(const Geometry& g, const Buffers& b, const double* meas
                                                        : 0.0;
         }
         const double* rows[4];
-        plane_rows(g, b.sharp_luma, y, rows);
         rows[0] = original(b.sharp_luma, y + r - 1);
         rows[1] = saved(y + r);
         rows[2] = saved(y + r + 1);
+        rows[3] = y + r + 2 < g.padded_h ? original(b.sharp_luma, y + r + 2) : nullptr;
         sharpen_row_pair(g, b, y, rows, map.data(), true);
     }
 }

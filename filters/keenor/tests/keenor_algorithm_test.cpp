@@ -1,13 +1,16 @@
 // The sharpening arithmetic on small planes and frames, step by step.
 #include "keenor_algorithm.h"
 #include "keenor_presets.h"
+#include "keenor_rows.h"
 #include "keenor_test_planes.h"
+#include "keenor_wide.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -262,6 +265,54 @@ TEST(KeenorColour, OriginalViewComesBackThroughBothConversions) {
         auto in = flat_frame(2, 1, v, v, v);
         for (auto k : {keenor::Kernels::plain, keenor::Kernels::fast})
             EXPECT_EQ(run(p, s, in, k), in) << v;
+    }
+}
+
+// The output formed from the source (colour differences worked out again) at every vector level
+// the processor runs, against the plain conversions that store the colour differences first:
+// widths around the four- and two-pixel steps, luma far outside 0..255, infinite and not a
+// number, and the source as the destination.
+TEST(KeenorColour, OutputFromTheSourceAtEveryLevel) {
+    const double odd[] = {std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          -1e300,
+                          0.0,
+                          255.0,
+                          254.99999999,
+                          1e-300};
+    std::uint32_t seed = 300;
+    for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 37}) {
+        const int h = 3;
+        const std::ptrdiff_t pitch = 4 * w + 8;
+        Planes p(geometry(w, h));
+        const auto src = testing_support::random_bytes(static_cast<size_t>(pitch) * h, seed++);
+        const auto luma = testing_support::random_bytes(static_cast<size_t>(w) * h, seed++);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int n = y * w + x;
+                p.b.sharp_luma[p.g.at(x, y)] =
+                    n % 5 == 4 ? odd[n / 5 % 8] : luma[static_cast<size_t>(n)] * 1.3 - 20.0 + 0.37;
+            }
+        keenor::convert_colours(p.g, src.data(), pitch, p.b, keenor::Kernels::plain, false);
+        std::vector<std::uint8_t> expected(src.size(), 0x55);
+        keenor::output_conversion(p.g, p.b, expected.data(), pitch, keenor::Kernels::plain);
+        for (bool avx2 : {false, true}) {
+            if (keenor::wide::use_avx2(avx2) != avx2) continue; // not on this processor
+            std::vector<std::uint8_t> out(src.size(), 0x55);
+            const double* sharp = p.b.sharp_luma + p.g.at(0, 0);
+            keenor::output_from_source(p.g, sharp, p.g.padded_w, src.data(), pitch, out.data(),
+                                       pitch, keenor::frame_rows(p.g));
+            EXPECT_EQ(out, expected) << "width " << w << (avx2 ? ", AVX2" : ", SSE2");
+            std::vector<std::uint8_t> in_place(src);
+            keenor::output_from_source(p.g, sharp, p.g.padded_w, in_place.data(), pitch,
+                                       in_place.data(), pitch, keenor::frame_rows(p.g));
+            for (int y = 0; y < h; ++y)
+                for (int k = 0; k < 4 * w; ++k)
+                    ASSERT_EQ(in_place[y * pitch + k], expected[y * pitch + k])
+                        << "in place, width " << w << (avx2 ? ", AVX2" : ", SSE2");
+        }
+        keenor::wide::use_avx2(true);
     }
 }
 

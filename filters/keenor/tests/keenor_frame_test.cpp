@@ -1,8 +1,11 @@
-// Whole frames through the arithmetic: the fast kernels against the plain ones over runs of
-// frames (buffers carry over), for every preset and stage combination, frame sizes from 1x1.
+// Whole frames through the arithmetic: the fast kernels (at every vector level the processor
+// runs) against the plain ones, and bands of rows on several threads against one thread, over runs
+// of frames (buffers carry over), for every preset and stage combination, frame sizes from 1x1.
 #include "keenor_algorithm.h"
+#include "keenor_bands.h"
 #include "keenor_presets.h"
 #include "keenor_test_planes.h"
+#include "keenor_wide.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -99,33 +102,47 @@ void expect_fast_matches_plain(const Variant& v, int w, int h, int frames, std::
     }
 }
 
+// Runs `check` at every vector level this processor runs: the two-lane forms, then AVX2.
+template <class Check> void at_every_level(Check check) {
+    for (bool avx2 : {false, true}) {
+        if (keenor::wide::use_avx2(avx2) != avx2) continue;
+        SCOPED_TRACE(avx2 ? "AVX2" : "SSE2");
+        check();
+    }
+    keenor::wide::use_avx2(true);
+}
+
 TEST(KeenorFrames, FastKernelsGiveThePlainBytesOverRuns) {
     // 33 and 17 are sizes where both steps 4 and 8 divide the size less one.
     const int sizes[][2] = {{37, 23}, {33, 17}, {64, 48}, {121, 9}};
-    std::uint32_t seed = 1;
-    for (const Variant& v : variants())
-        for (const auto& size : sizes)
-            expect_fast_matches_plain(v, size[0], size[1], 4, seed++);
+    at_every_level([&] {
+        std::uint32_t seed = 1;
+        for (const Variant& v : variants())
+            for (const auto& size : sizes)
+                expect_fast_matches_plain(v, size[0], size[1], 4, seed++);
+    });
 }
 
 // Every frame size from 1x1 to 9x9 (grids of one or two nodes, margins wider than the frame)
 // and sizes where the step divides the size less one, for every variant: nothing outside the
 // buffers is touched (the sanitizer build runs this) and both kernels agree.
 TEST(KeenorFrames, TinyFramesStayInsideTheirBuffers) {
-    std::uint32_t seed = 500;
-    for (const Variant& v : variants()) {
-        for (int w = 1; w <= 9; ++w)
-            for (int h = 1; h <= 9; ++h)
-                expect_fast_matches_plain(v, w, h, 3, seed++);
-        for (const auto& size :
-             {std::pair{13, 5}, std::pair{17, 9}, std::pair{25, 2}, std::pair{2, 25}})
-            expect_fast_matches_plain(v, size.first, size.second, 3, seed++);
-        // A grid step far beyond the frame (no control sets one): a 1x1 frame still has a
-        // small plane, and the working memory must not grow with the step.
-        Variant huge_step = v;
-        huge_step.settings.step = 1 << 30;
-        expect_fast_matches_plain(huge_step, 1, 1, 2, seed++);
-    }
+    at_every_level([&] {
+        std::uint32_t seed = 500;
+        for (const Variant& v : variants()) {
+            for (int w = 1; w <= 9; ++w)
+                for (int h = 1; h <= 9; ++h)
+                    expect_fast_matches_plain(v, w, h, 3, seed++);
+            for (const auto& size :
+                 {std::pair{13, 5}, std::pair{17, 9}, std::pair{25, 2}, std::pair{2, 25}})
+                expect_fast_matches_plain(v, size.first, size.second, 3, seed++);
+            // A grid step far beyond the frame (no control sets one): a 1x1 frame still has a
+            // small plane, and the working memory must not grow with the step.
+            Variant huge_step = v;
+            huge_step.settings.step = 1 << 30;
+            expect_fast_matches_plain(huge_step, 1, 1, 2, seed++);
+        }
+    });
 }
 
 // With the base stage skipped, the luma margins keep what the last border extension wrote.
@@ -146,6 +163,48 @@ TEST(KeenorFrames, LumaMarginsCarryOverWhenTheBaseStageIsSkipped) {
     keenor::run_frame(map_view, g, p.b, second.data(), 36, out.data(), 36);
     EXPECT_NE(p.b.luma[g.at(2, 3)], margin);  // the new frame is in the plane,
     EXPECT_EQ(p.b.luma[g.at(-1, 3)], margin); // its margins are the old frame's
+}
+
+// Runs `frames` random frames of w x h (rows padded by 8 bytes) through run_frame on one thread
+// and through the bands on a pool of each thread count, and requires the same output and the
+// same contents of the buffers (kept_by_bands) after each frame.
+void expect_bands_match_one_thread(const Variant& v, int w, int h, int frames, std::uint32_t seed) {
+    keenor::Geometry g;
+    ASSERT_TRUE(keenor::make_geometry(w, h, v.settings.step, v.settings.radius, g));
+    const std::ptrdiff_t pitch = 4 * w + 8;
+    for (int threads : {2, 3, 5}) {
+        vdf::WorkerPool pool(threads);
+        ASSERT_TRUE(pool.ok());
+        Planes one(g), banded(g);
+        for (int f = 0; f < frames; ++f) {
+            auto src = testing_support::random_bytes(static_cast<size_t>(pitch) * h, seed + 31 * f);
+            std::vector<std::uint8_t> out_one(src.size(), 0x55), out_banded(src.size(), 0x55);
+            keenor::run_frame(v.settings, g, one.b, src.data(), pitch, out_one.data(), pitch);
+            keenor::run_frame_in_bands(v.settings, g, banded.b, src.data(), pitch,
+                                       out_banded.data(), pitch, &pool);
+            std::ostringstream text;
+            text << v.name << " " << w << "x" << h << " frame " << f << ", " << threads
+                 << " threads";
+            ASSERT_TRUE(out_one == out_banded) << text.str();
+            ASSERT_TRUE(keenor_test::kept_by_bands(g, one.b) ==
+                        keenor_test::kept_by_bands(g, banded.b))
+                << text.str();
+        }
+    }
+}
+
+// Sizes with fewer rows (or node rows, or row pairs) than bands, sizes where the step divides
+// the size less one, odd heights whose last row pair reaches past the frame, and tall frames
+// cut into many bands.
+TEST(KeenorBands, SameBytesAndBuffersForAnyNumberOfThreads) {
+    const int sizes[][2] = {{1, 1},   {3, 5},   {5, 3},   {2, 25},  {13, 5},
+                            {33, 17}, {37, 23}, {19, 61}, {64, 48}, {121, 9}};
+    at_every_level([&] {
+        std::uint32_t seed = 900;
+        for (const Variant& v : variants())
+            for (const auto& size : sizes)
+                expect_bands_match_one_thread(v, size[0], size[1], 3, seed++);
+    });
 }
 
 } // namespace

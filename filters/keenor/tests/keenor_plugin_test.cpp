@@ -7,8 +7,11 @@
 #include "keenor_test_planes.h"
 #include "plugin_module.h"
 #include "test_files.h"
+#include "thread_runs.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -217,6 +220,72 @@ TEST_F(KeenorPlugin, StartRefusesWhatItCannotRun) {
     EXPECT_EQ(instance.start(200, 100), 0); // and a later run starts normally
     for (double* b : buffers(r))
         EXPECT_NE(b, nullptr);
+}
+
+// The frames of a run with `threads` threads (TOOLKIT_THREADS), padding included, each followed
+// by what the record's buffers hold after it (keenor_test::kept_by_bands): the state carried to
+// the next frame.
+std::vector<std::vector<std::uint8_t>> run_frames(const PluginModule& module,
+                                                  const keenor::Preset& preset, bool view_original,
+                                                  int w, int h, int pad, int threads) {
+    testing_support::set_thread_count(threads);
+    std::vector<std::vector<std::uint8_t>> out;
+    FilterInstance instance(module);
+    KeenorRecord* r = instance.record<KeenorRecord>();
+    keenor_set_values(r, preset);
+    r->view_original = view_original;
+    EXPECT_EQ(instance.start(w, h, pad), 0);
+    keenor::Geometry g;
+    EXPECT_TRUE(keenor::make_geometry(w, h, preset.step, preset.radius, g));
+    for (std::uint32_t frame = 0; frame < 3; ++frame) {
+        instance.load_source(
+            testing_support::random_bytes(4 * static_cast<size_t>(w) * h, 60 + frame).data());
+        EXPECT_EQ(instance.run(), 0);
+        std::vector<std::uint8_t> result = testing_support::frame_result(instance);
+        const std::vector<std::uint8_t> kept = keenor_test::kept_by_bands(g, keenor_buffers(r));
+        result.insert(result.end(), kept.begin(), kept.end());
+        out.push_back(std::move(result));
+    }
+    instance.end();
+    testing_support::set_thread_count(0);
+    return out;
+}
+
+// Bands of rows on 2, 3 and 5 threads give the bytes and the state of the single-threaded
+// run, for every preset (the base stage, the additional sharpening measured on either luma),
+// the area map with and without its view and the original view, on tiny and odd sizes, sizes
+// where the grid step divides the size less one, and padded rows.
+TEST_F(KeenorPlugin, SameBytesForAnyNumberOfThreads) {
+    std::vector<std::pair<keenor::Preset, bool>> runs;
+    for (const keenor::Preset& p : keenor::kPresets)
+        runs.push_back({p, false});
+    keenor::Preset map_view = keenor::kPresets[5], areas_only = keenor::kPresets[2];
+    map_view.tune_areas = 1;
+    areas_only.tune_areas = 1;
+    runs.push_back({map_view, false});
+    runs.push_back({areas_only, false});
+    runs.push_back({keenor::kPresets[1], true});
+    const struct {
+        int w, h, pad;
+    } sizes[] = {{1, 1, 0}, {3, 5, 4}, {33, 17, 0}, {45, 29, 8}, {203, 61, 12}};
+    for (const auto& [preset, view_original] : runs) {
+        for (const auto& size : sizes) {
+            const auto single =
+                run_frames(*module_, preset, view_original, size.w, size.h, size.pad, 1);
+            for (int threads : {2, 3, 5})
+                ASSERT_TRUE(run_frames(*module_, preset, view_original, size.w, size.h, size.pad,
+                                       threads) == single)
+                    << preset.name << (view_original ? " (original)" : "") << " "
+                    << (preset.tune_areas ? "areas " : "") << size.w << "x" << size.h << ", "
+                    << threads << " threads";
+        }
+    }
+}
+
+// Threads start with the run and are joined at its end, however many runs there are.
+TEST_F(KeenorPlugin, NoThreadOutlivesItsRun) {
+    testing_support::expect_no_thread_outlives_its_run(*module_, 10000, 3, 2,
+                                                       [](FilterInstance&) {});
 }
 
 } // namespace

@@ -51,6 +51,40 @@ struct Planes {
     Planes& operator=(const Planes&) = delete;
 };
 
+// What a frame leaves in the buffers that bands of rows on several threads must leave as one
+// thread does, as bytes: everything but the colour differences (the bands' output forms them
+// again from the source) and the frame area of sharp_luma (left out when no additional stage
+// reads it). Every frame writes both before it reads them; the margins of sharp_luma, which
+// carry values from frame to frame, are kept.
+inline std::vector<std::uint8_t> kept_by_bands(const keenor::Geometry& g,
+                                               const keenor::Buffers& b) {
+    std::vector<std::uint8_t> out;
+    auto append = [&](const auto* values, std::size_t from, std::size_t count) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(values + from);
+        out.insert(out.end(), bytes, bytes + count * sizeof(values[0]));
+    };
+    for (const double* plane : {b.area_map, b.luma, b.luma_copy, b.gain_plane, b.mean_plane})
+        append(plane, 0, g.plane_size());
+    const std::size_t pw = static_cast<std::size_t>(g.padded_w);
+    const std::size_t before = static_cast<std::size_t>(g.radius);
+    const std::size_t after = before + static_cast<std::size_t>(g.w);
+    for (int y = -g.radius; y < g.padded_h - g.radius; ++y) {
+        const std::size_t row = static_cast<std::size_t>(g.at(-g.radius, y));
+        if (y < 0 || y >= g.h) {
+            append(b.sharp_luma, row, pw);
+        } else {
+            append(b.sharp_luma, row, before);
+            append(b.sharp_luma, row + after, pw - after);
+        }
+    }
+    for (const double* nodes : {b.d_gain_x, b.d_gain_y, b.smooth_gain, b.d_mean_x, b.d_mean_y,
+                                b.mean_field, b.gain_field})
+        append(nodes, 0, g.node_count());
+    for (const std::uint8_t* bytes : {b.node_low, b.node_high, b.node_mean})
+        append(bytes, 0, g.node_count());
+    return out;
+}
+
 inline keenor::Settings settings_of(const keenor::Preset& p) {
     keenor::Settings s;
     s.correction = p.correction;
