@@ -12,7 +12,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVAN
     -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 cmake --build "$build" -j2 --target worker_pool_test corvane corvane_plugin_test \
     corvane_kernels_test tutorial tutorial_plugin_test granulo granulo_plugin_test granulo_fast_test \
-    keenor keenor_plugin_test keenor_algorithm_test
+    keenor keenor_plugin_test keenor_algorithm_test \
+    deblock deblock_plugin_test deblock_algorithm_test
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 export TOOLKIT_THREADS=3
 cd "$build/bin"
@@ -24,4 +25,6 @@ cd "$build/bin"
 ./granulo_fast_test --gtest_brief=1
 ./keenor_plugin_test --gtest_brief=1
 ./keenor_algorithm_test --gtest_brief=1 --gtest_filter='KeenorBands*'
+./deblock_plugin_test --gtest_brief=1
+./deblock_algorithm_test --gtest_brief=1 --gtest_filter='DeblockBands.*'
 echo "ThreadSanitizer: no data race in the threaded plug-ins' tests"

@@ -22,8 +22,9 @@ DecisionTable chroma_table() {
 }
 
 EdgeRows::EdgeRows(const PlaneRows& plane, int h, int grid, const DecisionTable& decisions,
-                   Sample* sample)
-    : plane_(plane), w_(plane.w), h_(h), sample_(sample), grid_(grid) {
+                   Sample* sample, int first_row)
+    : plane_(plane), w_(plane.w), h_(h), sample_(sample), grid_(grid),
+      first_row_(std::max(first_row, 1)), next_row_(first_row_) {
     const int w = plane.w;
     // Without a sample to collect and without a single operation, nothing needs a strength.
     bool acts = sample != nullptr;
@@ -112,9 +113,9 @@ void EdgeRows::vertical_rows(int end) {
             measure_horizontal(y + 1);
         }
         if (n == 0) continue;
-        if (y == 1) { // the window starts full: rows 0 and 1
-            gather_row(0);
-            gather_row(1);
+        if (y == first_row_) { // the window starts full: the row before and the row itself
+            gather_row(y - 1);
+            gather_row(y);
         }
         gather_row(y + 1);
         const std::size_t before = static_cast<std::size_t>((y - 1) % 3) * n;

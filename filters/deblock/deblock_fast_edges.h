@@ -43,17 +43,18 @@ class EdgeRows {
   public:
     // `plane` may be a ring of rows: a call reads and writes only rows from two before the next
     // horizontal grid row (or the next vertical-edge row, if that comes first) to the last row
-    // it is allowed to read.
+    // it is allowed to read. Vertical edges start at row `first_row` (at least 1), whose line
+    // before it is row first_row - 1; the rows above it are not read.
     EdgeRows(const PlaneRows& plane, int h, int grid, const DecisionTable& decisions,
-             Sample* sample);
+             Sample* sample, int first_row = 1);
     ~EdgeRows();
     EdgeRows(const EdgeRows&) = delete;
     EdgeRows& operator=(const EdgeRows&) = delete;
 
-    // Vertical edges of the rows up to `end` (exclusive; rows 1 ... h-2 have edges). The rows
-    // before min(end + 3, h) must hold their values from before the pass. Stops early, before
-    // measuring the lines of the next horizontal grid row, while the last measured one waits for
-    // horizontal_row().
+    // Vertical edges of the rows up to `end` (exclusive; rows first_row ... h-2 have edges). The
+    // rows from first_row - 1 up to min(end + 3, h) must hold their values from before the pass.
+    // Stops early, before measuring the lines of the next horizontal grid row, while the last
+    // measured one waits for horizontal_row().
     void vertical_rows(int end);
     int vertical_done() const { return next_row_; }
     // Horizontal edges of grid row y (needs vertical edges done through row y + 3); the grid
@@ -86,7 +87,8 @@ class EdgeRows {
     std::vector<double> weight_;      //   row of per-column measures for horizontal edges
     std::vector<std::int32_t> strength_;
     int pending_line_ = -1; // the horizontal grid row whose lines are measured, until it runs
-    int next_row_ = 1;
+    int first_row_;
+    int next_row_;
     bool idle_;
 };
 

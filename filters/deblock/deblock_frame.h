@@ -3,6 +3,7 @@
 #pragma once
 
 #include "deblock_passes.h"
+#include "deblock_plane_rows.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,5 +46,29 @@ void filter_frame_plain(const Planes& planes, const Options& options, int level,
 // written (the strengths are measured before the rows change).
 void filter_frame(const Planes& planes, const Options& options, int level, Sample* sample,
                   const FrameRows& frame);
+
+// Rows first ... end - 1 of an h-row frame, which filter_band filters and writes back exactly as
+// filter_frame does within the whole frame; `sample` collects the strengths of the band's own
+// positions. A band must start at row 0 or a row 8j + 3 and end at row h or such a row: no
+// corner and no horizontal edge reaches across those lines, and the rows on either side of them
+// (8j + 2 and 8j + 3) are never changed by the corner pass. So across its edges a band reads
+// only the source rows first - 1 and end, for the strengths of its first and last row's
+// vertical edges. It reads them from `above` and `below` (4 w bytes each, needed when first > 0
+// and end < h): copies taken before any band ran, since the bands beside it write those rows
+// when the source and the destination are one buffer.
+struct FrameBand {
+    int first, end;
+    const std::uint8_t* above;
+    const std::uint8_t* below;
+};
+
+// Rows of the band's working planes (rings of kBandRingRows rows, or whole planes).
+constexpr int kBandRingRows = 32;
+struct BandPlanes {
+    PlaneRows y, u, v;
+};
+
+void filter_band(const BandPlanes& planes, int h, const Options& options, int level, Sample* sample,
+                 const FrameRows& frame, const FrameBand& band);
 
 } // namespace deblock

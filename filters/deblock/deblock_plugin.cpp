@@ -1,7 +1,8 @@
 // The deblocking plug-in: its definition, callbacks and script function.
 #include "allocate.h"
-#include "deblock_frame.h"
+#include "deblock_bands.h"
 #include "deblock_record.h"
+#include "instance_pools.h"
 #include "plugin_util.h"
 #include "vdf.h"
 #include "vdf_module.h"
@@ -80,6 +81,7 @@ int VDF_CDECL deblock_start(FilterActivation* fa, const FilterFunctions*) {
     r->adaptive_level = kDeblockInitialLevel;
     // The defaults flag stays as it is: clearing it here would make the next opening of the
     // dialog throw away the options the user chose before the run or preview.
+    vdf::start_instance_pool(fa->filter_data);
     return 0;
 }
 
@@ -101,7 +103,9 @@ int VDF_CDECL deblock_run(const FilterActivation* fa, const FilterFunctions*) {
     const deblock::FrameRows rows = {reinterpret_cast<const std::uint8_t*>(src.data), src.pitch,
                                      reinterpret_cast<std::uint8_t*>(dst.data), dst.pitch};
     deblock::Sample sample;
-    deblock::filter_frame(planes, options, r->adaptive_level, sampling ? &sample : nullptr, rows);
+    // Bands of rows on the run's threads: the same bytes and the same sample as on one.
+    deblock::filter_frame_threaded(planes, options, r->adaptive_level, sampling ? &sample : nullptr,
+                                   rows, vdf::instance_pool(fa->filter_data));
     if (sampling) {
         r->sample_flag = 0;
         r->adaptive_level = deblock::level_from_sample(sample);
@@ -115,6 +119,7 @@ int VDF_CDECL deblock_run(const FilterActivation* fa, const FilterFunctions*) {
 
 int VDF_CDECL deblock_end(FilterActivation* fa, const FilterFunctions*) {
     free_planes(record_of(fa));
+    vdf::end_instance_pool(fa->filter_data);
     return 0;
 }
 

@@ -102,23 +102,6 @@ TEST(DeblockConversion, EveryColourGivesThePlainSamples) {
     });
 }
 
-struct PlaneSet {
-    explicit PlaneSet(int w, int h)
-        : w(w), h(h), data(6, std::vector<std::int32_t>(std::size_t(w) * h)) {}
-    Planes planes() {
-        return {data[0].data(),
-                data[1].data(),
-                data[2].data(),
-                data[3].data(),
-                data[4].data(),
-                data[5].data(),
-                w,
-                h};
-    }
-    int w, h;
-    std::vector<std::vector<std::int32_t>> data;
-};
-
 // Whole frames, every option set, sizes from 1x1 up and padded rows: the fast frame gives the
 // plain frame's bytes and sample at every vector level.
 TEST(DeblockConversion, FastFrameGivesThePlainFrame) {
@@ -132,14 +115,14 @@ TEST(DeblockConversion, FastFrameGivesThePlainFrame) {
             const int pad = options % 3 * 4;
             const std::ptrdiff_t pitch = 4 * w + pad;
             const auto src = deblock_test::blocky_frame(w, h, pad, seed++);
-            PlaneSet plain_planes(w, h);
+            deblock_test::PlaneSet plain_planes(w, h);
             std::vector<std::uint8_t> plain(src.size(), 1);
             Sample plain_sample;
             const int level = 20 + 23 * options % 80;
             filter_frame_plain(plain_planes.planes(), o, level, &plain_sample,
                                {src.data(), pitch, plain.data(), pitch});
             deblock_test::at_every_vector_level([&](VectorLevel) {
-                PlaneSet fast_planes(w, h);
+                deblock_test::PlaneSet fast_planes(w, h);
                 std::vector<std::uint8_t> fast = src; // the fast frame runs in place
                 Sample fast_sample;
                 filter_frame(fast_planes.planes(), o, level, &fast_sample,

@@ -7,6 +7,7 @@
 #include "host_mode.h"
 #include "plugin_module.h"
 #include "test_files.h"
+#include "thread_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -37,22 +38,14 @@ PluginModule* DeblockPlugin::module_ = nullptr;
 class RunModel {
   public:
     RunModel(int w, int h, deblock::Options options)
-        : w_(w), h_(h), options_(options), data_(6, std::vector<std::int32_t>(std::size_t(w) * h)) {
-    }
+        : w_(w), h_(h), options_(options), planes_(w, h) {}
     // Filters one frame (BGRA rows `pitch` bytes apart) in place.
     void filter(std::vector<std::uint8_t>& frame, std::ptrdiff_t pitch) {
-        const deblock::Planes planes = {data_[0].data(),
-                                        data_[1].data(),
-                                        data_[2].data(),
-                                        data_[3].data(),
-                                        data_[4].data(),
-                                        data_[5].data(),
-                                        w_,
-                                        h_};
         const bool sampling = counter_ % 50 == 0;
         deblock::Sample sample;
         std::vector<std::uint8_t> out = frame;
-        deblock::filter_frame_plain(planes, options_, level_, sampling ? &sample : nullptr,
+        deblock::filter_frame_plain(planes_.planes(), options_, level_,
+                                    sampling ? &sample : nullptr,
                                     {frame.data(), pitch, out.data(), pitch});
         for (int y = 0; y < h_; ++y)
             std::memcpy(&frame[y * pitch], &out[y * pitch], 4u * w_);
@@ -64,7 +57,7 @@ class RunModel {
   private:
     int w_, h_;
     deblock::Options options_;
-    std::vector<std::vector<std::int32_t>> data_;
+    deblock_test::PlaneSet planes_;
     int counter_ = 0;
     int level_ = 20;
 };
@@ -249,6 +242,61 @@ TEST_F(DeblockPlugin, RefusedAllocationFreesWhatItGotAndReportsIt) {
          {r->y_plane, r->u_plane, r->v_plane, r->reference_y, r->reference_u, r->reference_v})
         EXPECT_EQ(p, nullptr); // and the leak checker of the sanitizer build sees nothing lost
     EXPECT_EQ(instance.start(64, 64), 0);
+}
+
+// Bands of rows on 1, 2, 3 and 5 threads give the plain algorithm's frames over runs that take
+// two sample frames (the level carried from frame to frame included), for each kind of work:
+// luma alone, with corners, with one or both chroma planes. Odd sizes, heights off the 8-row
+// grid, frames too small to cut and padded rows.
+TEST_F(DeblockPlugin, SameBytesForAnyNumberOfThreads) {
+    const struct {
+        int w, h, pad;
+    } sizes[] = {{1, 1, 0}, {7, 9, 4}, {61, 37, 8}, {130, 75, 0}, {203, 150, 12}, {33, 301, 4}};
+    const struct {
+        const char* call;
+        deblock::Options options;
+    } settings[] = {{"Config(0, 0, 0)", {false, false, false}},
+                    {"Config(1, 1, 1)", {true, true, true}},
+                    {"Config(1, 0, 0)", {true, false, false}},
+                    {"Config(0, 1, 1)", {false, true, true}}};
+    constexpr int kFrames = 52;
+    for (const auto& setting : settings) {
+        for (const auto& size : sizes) {
+            const std::ptrdiff_t pitch = 4 * size.w + size.pad;
+            std::vector<std::vector<std::uint8_t>> frames, expected;
+            std::vector<int> levels;
+            RunModel model(size.w, size.h, setting.options);
+            for (int f = 0; f < kFrames; ++f) {
+                frames.push_back(deblock_test::blocky_frame(size.w, size.h, size.pad, 40 + f));
+                expected.push_back(frames.back());
+                model.filter(expected.back(), pitch);
+                levels.push_back(model.level());
+            }
+            for (int threads : {1, 2, 3, 5}) {
+                testing_support::set_thread_count(threads);
+                FilterInstance instance(*module_);
+                instance.apply_script(setting.call);
+                ASSERT_EQ(instance.start(size.w, size.h, size.pad), 0);
+                for (int f = 0; f < kFrames; ++f) {
+                    std::memcpy(instance.source_buffer().data(), frames[f].data(),
+                                frames[f].size());
+                    ASSERT_EQ(instance.run(), 0);
+                    ASSERT_EQ(testing_support::frame_result(instance), expected[f])
+                        << setting.call << " " << size.w << "x" << size.h << ", " << threads
+                        << " threads, frame " << f;
+                    ASSERT_EQ(instance.record<DeblockRecord>()->adaptive_level, levels[f]);
+                }
+                instance.end();
+            }
+            testing_support::set_thread_count(0);
+        }
+    }
+}
+
+// Threads start with the run and are joined at its end, however many runs there are.
+TEST_F(DeblockPlugin, NoThreadOutlivesItsRun) {
+    testing_support::expect_no_thread_outlives_its_run(
+        *module_, 10000, 3, 2, [](FilterInstance& i) { i.apply_script("Config(1, 1, 1)"); });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // pixels a little noise, so the edges carry every strength from weak to strong.
 #pragma once
 
+#include "deblock_frame.h"
 #include "test_files.h"
 
 #include <cstddef>
@@ -40,5 +41,23 @@ inline std::vector<std::int32_t> random_plane(int w, int h, std::uint32_t seed, 
     }
     return plane;
 }
+
+// The six planes of a run, w x h samples each.
+struct PlaneSet {
+    explicit PlaneSet(int w, int h)
+        : w(w), h(h), data(6, std::vector<std::int32_t>(std::size_t(w) * h)) {}
+    deblock::Planes planes() {
+        return {data[0].data(),
+                data[1].data(),
+                data[2].data(),
+                data[3].data(),
+                data[4].data(),
+                data[5].data(),
+                w,
+                h};
+    }
+    int w, h;
+    std::vector<std::vector<std::int32_t>> data;
+};
 
 } // namespace deblock_test
