@@ -105,7 +105,8 @@ int add_noise(const FilterActivation* fa, granulo::Random& random) {
     // stays as it is (the host may still hold it).
     const VFBitmap& src = *fa->src;
     const VFBitmap& dst = *fa->dst;
-    vdf::pass_through(src, dst);
+    vdf::WorkerPool* pool = vdf::instance_pool(fa->filter_data);
+    vdf::pass_through(src, dst, pool);
     granulo::Frame frame{reinterpret_cast<std::uint8_t*>(dst.data), src.w < dst.w ? src.w : dst.w,
                          src.h < dst.h ? src.h : dst.h, dst.pitch};
     // A kind runs when its flag is set and its tables were built at the start of the run.
@@ -115,7 +116,6 @@ int add_noise(const FilterActivation* fa, granulo::Random& random) {
     const granulo::KindTables pink_view = pink ? view(r->pink_tables) : granulo::KindTables{};
     // Bands of rows on the run's threads draw from this thread's generator at their own places
     // in its sequence and leave it where the single-threaded run would.
-    vdf::WorkerPool* pool = vdf::instance_pool(fa->filter_data);
     if (!granulo::add_pixel_noise(frame, white ? &white_view : nullptr, pink ? &pink_view : nullptr,
                                   random, granulo::PixelKernel::automatic, pool))
         return 1;

@@ -1,5 +1,7 @@
 #include "plugin_util.h"
 
+#include "worker_pool.h"
+
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -19,13 +21,18 @@ int script_int(const CScriptValue* argv, int argc, int i) {
     return 0;
 }
 
-void pass_through(const VFBitmap& src, const VFBitmap& dst) {
+void pass_through(const VFBitmap& src, const VFBitmap& dst, WorkerPool* pool) {
     if (src.data == dst.data || !src.data || !dst.data) return;
     const int w = src.w < dst.w ? src.w : dst.w;
     const int h = src.h < dst.h ? src.h : dst.h;
-    if (w <= 0) return;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(row(dst, y), row(src, y), 4 * static_cast<std::size_t>(w));
+    if (w <= 0 || h <= 0) return;
+    const int bands = band_count(pool, h);
+    auto copy_band = [&](int b) {
+        const Band rows = band_of(h, bands, b);
+        for (int y = rows.first; y < rows.first + rows.count; ++y)
+            std::memcpy(row(dst, y), row(src, y), 4 * static_cast<std::size_t>(w));
+    };
+    run_tasks(pool, bands, copy_band);
 }
 
 static void vformat(char* buf, int size, const char* format, va_list args) {

@@ -9,6 +9,8 @@
 
 namespace vdf {
 
+class WorkerPool;
+
 // Row `y` of a frame in memory order: row 0 is the picture's bottom row.
 inline std::uint8_t* row(const VFBitmap& bm, int y) {
     return reinterpret_cast<std::uint8_t*>(bm.data) + static_cast<std::ptrdiff_t>(y) * bm.pitch;
@@ -27,8 +29,8 @@ int script_int(const CScriptValue* argv, int argc, int i);
 
 // A frame passed on unchanged. Without paramProc the host may still hand over separate source
 // and destination buffers; then the picture is copied (the parts both frames have), and in place
-// nothing is done.
-void pass_through(const VFBitmap& src, const VFBitmap& dst);
+// nothing is done. With a pool, bands of rows are copied on its threads.
+void pass_through(const VFBitmap& src, const VFBitmap& dst, WorkerPool* pool = nullptr);
 
 // Writes "Config(a, b, ...)" into buf, cut to buflen bytes including the terminating zero, and
 // returns true (the host only reads the text).

@@ -1,6 +1,7 @@
 // The helpers every plug-in shares: reading script arguments as hosts pass them, and passing a
 // frame on when the host hands over separate buffers.
 #include "plugin_util.h"
+#include "worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,27 @@ TEST(PassThrough, CopiesThePictureIntoASeparateDestinationOnly) {
     std::vector<std::uint8_t> small(4 * 2 * 1, 0);
     vdf::pass_through(src, frame_over(small, 2, 1, 8));
     EXPECT_EQ(0, std::memcmp(small.data(), source.data(), small.size()));
+}
+
+// On a pool the rows are copied in bands: the same bytes, row padding untouched, for heights
+// below, at and above the number of bands.
+TEST(PassThrough, BandsOnAPoolCopyTheSameBytes) {
+    for (int threads : {2, 3, 5}) {
+        vdf::WorkerPool pool(threads);
+        ASSERT_TRUE(pool.ok());
+        for (int h : {1, 2, 7, 64}) {
+            const int w = 5, pitch = 4 * w + 3;
+            std::vector<std::uint8_t> source(static_cast<size_t>(pitch * h));
+            for (size_t i = 0; i < source.size(); ++i)
+                source[i] = static_cast<std::uint8_t>(i * 7 + 1);
+            std::vector<std::uint8_t> alone(source.size(), 0xEE), banded = alone;
+            VFBitmap src = frame_over(source, w, h, pitch);
+            vdf::pass_through(src, frame_over(alone, w, h, pitch));
+            vdf::pass_through(src, frame_over(banded, w, h, pitch), &pool);
+            EXPECT_EQ(alone, banded) << threads << " threads, " << h << " rows";
+            EXPECT_EQ(0xEE, banded[4 * w]) << "row padding written";
+        }
+    }
 }
 
 } // namespace
