@@ -99,18 +99,18 @@ bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Rando
     const std::size_t lanes = column_lanes + static_cast<std::size_t>(row_bands) * line_lanes;
     auto* columns = static_cast<std::int32_t*>(vdf::allocate_scratch(lanes * sizeof(std::int32_t)));
     if (!columns) return false;
-    // Entries no step writes stay 0, as in zero-filled planes (cleared in bands on the pool).
-    const int clear_bands = vdf::band_count(pool, row_bands);
+    // Entries no step writes stay 0, as in zero-filled planes: cleared in as many parts as there
+    // are row bands (the lane count can exceed an int, so vdf::band_of does not serve here).
     auto clear_band = [&](int b) {
-        // The first lanes % clear_bands bands take one lane more.
-        const std::size_t part = lanes / static_cast<std::size_t>(clear_bands);
-        const std::size_t extra = lanes % static_cast<std::size_t>(clear_bands);
+        // The first lanes % row_bands parts take one lane more.
+        const std::size_t part = lanes / static_cast<std::size_t>(row_bands);
+        const std::size_t extra = lanes % static_cast<std::size_t>(row_bands);
         const auto index = static_cast<std::size_t>(b);
         const std::size_t first = index * part + (index < extra ? index : extra);
         const std::size_t count = part + (index < extra ? 1 : 0);
         std::memset(columns + first, 0, count * sizeof(std::int32_t));
     };
-    vdf::run_tasks(pool, clear_bands, clear_band);
+    vdf::run_tasks(pool, row_bands, clear_band);
     auto row_of = [&](int r) { return columns + static_cast<std::size_t>(r) * row_lanes; };
 
     // The nodes take their draws in order on the calling thread: few, and the state goes on.
