@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +34,31 @@ TEST(WorkerPool, RunsEveryTaskExactlyOnce) {
             for (int i = 0; i < count; ++i)
                 ASSERT_EQ(runs[static_cast<size_t>(i)].load(), 2)
                     << threads << " threads, task " << i << " of " << count;
+        }
+    }
+}
+
+// Threads between runs first poll for the next one and then sleep, and the caller does the same
+// while it waits for the last task. Runs that follow at once, runs after a pause in which every
+// helper fell asleep, and tasks slow enough that the caller sleeps must all finish every task,
+// with every plain write of a task seen by the caller once run() returns.
+TEST(WorkerPool, EveryRunEndsWhetherItsThreadsPolledOrSlept) {
+    using namespace std::chrono_literals;
+    for (int threads : {2, 3, 5}) {
+        vdf::WorkerPool pool(threads);
+        ASSERT_TRUE(pool.ok());
+        std::vector<int> results(16);
+        for (int round = 0; round < 30; ++round) {
+            const int kind = round % 3; // 0: back to back, 1: after a pause, 2: slow tasks
+            if (kind == 1) std::this_thread::sleep_for(20ms);
+            auto work = [&](int i) {
+                if (kind == 2) std::this_thread::sleep_for(2ms);
+                results[static_cast<size_t>(i)] = 100 * round + i;
+            };
+            vdf::run_tasks(&pool, static_cast<int>(results.size()), work);
+            for (int i = 0; i < static_cast<int>(results.size()); ++i)
+                ASSERT_EQ(results[static_cast<size_t>(i)], 100 * round + i)
+                    << threads << " threads, round " << round;
         }
     }
 }
