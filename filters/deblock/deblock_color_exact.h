@@ -1,20 +1,20 @@
-// The colour conversion rows in integer arithmetic, for four pixels per SSE2 register or eight
-// per AVX2 register. Included by deblock_color.cpp (SSE2) and deblock_color_avx2.cpp (built for
+// The colour conversion rows in integer arithmetic, four pixels per SSE2 register or eight per
+// AVX2 register. Included by deblock_color.cpp (SSE2) and deblock_color_avx2.cpp (built for
 // AVX2); everything here has internal linkage, so each of them compiles its own copy for its own
 // instruction set.
 //
-// Every channel of the documented conversions is trunc(limit(x)) with x an integer N over
-// D = 1000 in decimals (a factor 10 makes red, whose D is 100, a thousandths value too):
+// Every channel of the documented conversions is trunc(limit(x)) where x is, in decimals, a
+// whole number N of thousandths (a factor 10 makes red, which has hundredths, thousandths too):
 //   Y = (587 G + 299 R + 114 B + 500) / 1000,   U = (436 B - 289 G - 147 R + 128500) / 1000,
 //   V = (615 R - 515 G - 100 B + 128500) / 1000,
 //   R = (1000 Y + 1140 cv + 500) / 1000,   G = (1000 Y - 395 cu - 581 cv + 500) / 1000,
 //   B = (1000 Y + 2032 cu + 500) / 1000,   cu = u - 128, cv = v - 128.
-// The double arithmetic of the plain code lands within 1e-11 of N / 1000 (every term is below
-// 2e4 in magnitude for the samples taken here), and where N is no multiple of 1000 the nearest
-// integer is at least 0.001 away: there the plain result is the integer one, 0 for N <= 0 and
-// 255 for N >= 255000 where the channel is limited, else N / 1000 rounded down. Where N is a
-// multiple of 1000 the double may fall on either side of the integer, so those pixels, and
-// plane samples outside -4096 ... 4095 going back, are redone by the plain code.
+// For the samples taken here (planes: Y in -2048 ... 2047, U and V bytes) the plain double
+// arithmetic lands within 1e-11 of N / 1000, and where N is no multiple of 1000 the nearest
+// integer is at least 0.001 away: there the plain result is N / 1000 rounded down, limited to
+// 0 ... 255. Where N is a multiple of 1000 the double may fall on either side of the integer, so
+// those pixels (and plane samples outside those ranges) are redone by the plain code, except
+// where the side is known (red, below).
 #pragma once
 
 #include "deblock_color.h"
@@ -28,39 +28,39 @@ namespace deblock {
 namespace {
 
 typedef std::uint32_t U32x4 __attribute__((vector_size(16)));
-typedef std::int32_t I32x4 __attribute__((vector_size(16)));
 
 // Two signed 16-bit factors in one 32-bit lane, for madd: lo * lane.low + hi * lane.high.
 constexpr std::uint32_t pair(int lo, int hi) {
     return (static_cast<std::uint32_t>(lo) & 0xFFFFu) | static_cast<std::uint32_t>(hi) << 16;
 }
 
-// N / 1000 rounded down for 0 <= N < 256000 is ((N >> 3) * kMagic) >> 22 (N / 8 / 125): the
+// N / 1000 rounded down for 0 <= N < 320000 is ((N >> 3) * kMagic) >> 22 (N / 8 / 125): the
 // 16-bit unsigned multiply-high by kMagic, then 6 bits more.
 constexpr std::uint32_t kMagic = 33555; // 2^22 / 125 rounded up
 constexpr bool magic_divides_exactly() {
-    for (std::uint32_t x = 0; x <= 255999 >> 3; ++x)
+    for (std::uint32_t x = 0; x < 320000 >> 3; ++x)
         if ((x * kMagic) >> 22 != x / 125) return false;
     return true;
 }
 static_assert(magic_divides_exactly(), "the multiply-high must divide every N by 1000 exactly");
 
-// The per-width operations. Lane results of madd and mulhi_u16 are those of the 16-bit
-// instructions; `marked` gives the movemask bits of the byte lanes (four per 32-bit lane).
+// The operations of each width. madd, mulhi_u16, max_i16 and min_i16 are the 16-bit
+// instructions; on lanes holding an int16 value sign-extended to 32 bits, max_i16 and min_i16
+// act as 32-bit ones. `marked` gives the movemask bits of the byte lanes (four per 32-bit lane).
 inline U32x4 madd(U32x4 a, U32x4 b) {
     return (U32x4)_mm_madd_epi16((__m128i)a, (__m128i)b);
 }
 inline U32x4 mulhi_u16(U32x4 a, U32x4 b) {
     return (U32x4)_mm_mulhi_epu16((__m128i)a, (__m128i)b);
 }
+inline U32x4 max_i16(U32x4 a, U32x4 b) {
+    return (U32x4)_mm_max_epi16((__m128i)a, (__m128i)b);
+}
+inline U32x4 min_i16(U32x4 a, U32x4 b) {
+    return (U32x4)_mm_min_epi16((__m128i)a, (__m128i)b);
+}
 inline unsigned marked(U32x4 m) {
     return static_cast<unsigned>(_mm_movemask_epi8((__m128i)m));
-}
-// n as a signed sample, limited to lo ... hi (SSE2 has no 32-bit min and max).
-inline U32x4 limited(U32x4 n, std::int32_t lo, std::int32_t hi) {
-    const I32x4 s = (I32x4)n, l = I32x4{} + lo, h = I32x4{} + hi;
-    const I32x4 below = s<l, above = s> h;
-    return (U32x4)((s & ~(below | above)) | (l & below) | (h & above));
 }
 
 #if defined(__AVX2__)
@@ -72,12 +72,14 @@ inline U32x8 madd(U32x8 a, U32x8 b) {
 inline U32x8 mulhi_u16(U32x8 a, U32x8 b) {
     return (U32x8)_mm256_mulhi_epu16((__m256i)a, (__m256i)b);
 }
+inline U32x8 max_i16(U32x8 a, U32x8 b) {
+    return (U32x8)_mm256_max_epi16((__m256i)a, (__m256i)b);
+}
+inline U32x8 min_i16(U32x8 a, U32x8 b) {
+    return (U32x8)_mm256_min_epi16((__m256i)a, (__m256i)b);
+}
 inline unsigned marked(U32x8 m) {
     return static_cast<unsigned>(_mm256_movemask_epi8((__m256i)m));
-}
-inline U32x8 limited(U32x8 n, std::int32_t lo, std::int32_t hi) {
-    return (U32x8)_mm256_max_epi32(_mm256_min_epi32((__m256i)n, _mm256_set1_epi32(hi)),
-                                   _mm256_set1_epi32(lo));
 }
 #endif
 
@@ -85,14 +87,23 @@ template <class V> inline V splat(std::uint32_t x) {
     return V{} + x;
 }
 
-// One channel: the lanes' results, with all bits of `inexact` set in the lanes where N is a
-// multiple of 1000. N is limited to 1 ... 255999 first, which gives 0 and 255 beyond the limits
-// and changes nothing in between (the unlimited channels never leave that range).
-template <class V> inline V channel(V n, V& inexact) {
-    const V limit = limited(n, 1, 255999);
-    const V q = mulhi_u16(limit >> 3, splat<V>(kMagic)) >> 6;
-    inexact |= (V)(madd(q, splat<V>(1000)) == limit); // q < 256: q * 1000 from its low half
-    return q;
+// N / 1000 rounded down, for 0 <= N < 320000.
+template <class V> inline V thousandths(V n) {
+    return mulhi_u16(n >> 3, splat<V>(kMagic)) >> 6;
+}
+// All bits set in the lanes where n is q thousand (q < 32768: q * 1000 from its low half).
+template <class V> inline V whole(V q, V n) {
+    return (V)(madd(q, splat<V>(1000)) == n);
+}
+// An int16 value sign-extended to 32 bits, limited to 0 ... 255.
+template <class V> inline V byte_range(V x) {
+    return min_i16(max_i16(x, V{}), splat<V>(255));
+}
+
+// All bits set in the lanes where a < x as signed values.
+template <class V> inline V less(V a, std::int32_t x) {
+    typedef std::int32_t S __attribute__((vector_size(sizeof(V))));
+    return (V)((S)a < S{} + x);
 }
 
 template <class V> inline V load(const void* from) {
@@ -104,63 +115,99 @@ template <class V> inline void store(void* to, V x) {
     std::memcpy(to, &x, sizeof x);
 }
 
+// Runs `group(i)` for the whole groups of `n` pixels of a row, i = 0, n, 2n, ...; it returns the
+// movemask bits of the lanes to redo, and `redo(k)` then runs for each such pixel k. The marks
+// are kept aside and the pixels redone after every 64 groups: a call in the group loop would
+// cost it the constants it keeps in registers. Returns the first pixel after the whole groups.
+template <int n, class Group, class Redo>
+inline int whole_groups(int count, Group group, Redo redo) {
+    constexpr int kGroups = 64;
+    int where[kGroups];
+    unsigned what[kGroups];
+    int i = 0;
+    while (i + n <= count) {
+        int marks = 0;
+        for (int g = 0; g < kGroups && i + n <= count; ++g, i += n) {
+            const unsigned bits = group(i);
+            where[marks] = i;
+            what[marks] = bits;
+            marks += bits != 0;
+        }
+        for (int m = 0; m < marks; ++m)
+            for (int k = 0; k < n; ++k)
+                if ((what[m] >> 4 * k & 1) != 0) redo(where[m] + k);
+    }
+    return i;
+}
+
+// Y and U stay within 500 ... 255500 and 17320 ... 239680 thousandths, so they need no limits.
+// V lies within -28325 ... 285325; 29000 more makes it a valid N, and 29 less after the division
+// gives V rounded down, limited to 0 ... 255 then. The constants go in with R through its partner
+// in the pair, 100.
 template <class V>
 void frame_row_to_planes_exact(const std::uint8_t* pixels, int count, std::int32_t* y,
                                std::int32_t* u, std::int32_t* v) {
-    constexpr int n = sizeof(V) / 4;
-    int i = 0;
-    for (; i + n <= count; i += n) {
-        const V px = load<V>(pixels + 4 * i);
-        const V bg = (px & 0xFFu) | ((px << 8) & 0xFF0000u);      // B, G as 16-bit halves
-        const V rk = ((px >> 16) & 0xFFu) | splat<V>(100u << 16); // R, 100
-        V redo{};
-        store(y + i,
-              channel(madd(bg, splat<V>(pair(114, 587))) + madd(rk, splat<V>(pair(299, 5))), redo));
-        store(u + i,
-              channel(madd(bg, splat<V>(pair(436, -289))) + madd(rk, splat<V>(pair(-147, 1285))),
-                      redo));
-        store(v + i,
-              channel(madd(bg, splat<V>(pair(-100, -515))) + madd(rk, splat<V>(pair(615, 1285))),
-                      redo));
-        const unsigned bits = marked(redo);
-        for (int k = i; bits != 0 && k < i + n; ++k) {
-            if ((bits >> 4 * (k - i) & 1) == 0) continue;
+    const int end = whole_groups<sizeof(V) / 4>(
+        count,
+        [&](int i) {
+            const V px = load<V>(pixels + 4 * i);
+            const V bg = (px & 0xFFu) | ((px << 8) & 0xFF0000u);      // B, G as 16-bit halves
+            const V rk = ((px >> 16) & 0xFFu) | splat<V>(100u << 16); // R, 100
+            const V ny = madd(bg, splat<V>(pair(114, 587))) + madd(rk, splat<V>(pair(299, 5)));
+            const V nu = madd(bg, splat<V>(pair(436, -289))) + madd(rk, splat<V>(pair(-147, 1285)));
+            const V nv = madd(bg, splat<V>(pair(-100, -515))) + madd(rk, splat<V>(pair(615, 1575)));
+            const V qy = thousandths(ny), qu = thousandths(nu), qv = thousandths(nv);
+            store(y + i, qy);
+            store(u + i, qu);
+            store(v + i, byte_range(qv - 29u));
+            return marked(whole(qy, ny) | whole(qu, nu) | whole(qv, nv));
+        },
+        [&](int k) {
             const std::uint8_t* p = pixels + 4 * k;
             const Yuv s = pixel_to_yuv(p[0], p[1], p[2]);
             y[k] = s.y;
             u[k] = s.u;
             v[k] = s.v;
-        }
-    }
-    frame_row_to_planes_plain(pixels + 4 * i, count - i, y + i, u + i, v + i);
+        });
+    frame_row_to_planes_plain(pixels + 4 * end, count - end, y + end, u + end, v + end);
 }
 
+// Y comes out of each N whole: R = Y + cv + (140 cv + 500) / 1000, G = Y + (500 - 395 cu -
+// 581 cv) / 1000, B = Y + 2 cu + (32 cu + 500) / 1000, the fractions rounded down. Their
+// numerators, plus 18000, 124000 and 4000, are valid N for bytes U and V.
+//
+// Blue's numerator is never a multiple of 1000 (32 cu + 500 is no multiple of 8). Red's is
+// where cv = 25 + 50 j; the plain sums are then k - 0.5 + d and k + d', with d the rounding
+// error of the double 1.14 * cv, so the plain result depends on cv and k alone. For bytes V it
+// is k, except where 1.14 * 25 and 1.14 * 75 round below 28.5 and 85.5 and the sums keep that
+// while k is small: v = 153 and Y <= 3 (k <= 32), v = 203 and Y <= 42 (k <= 128) give k - 1.
+// A test goes through every Y of the range with every byte V.
 template <class V>
 void planes_row_to_frame_exact(const std::int32_t* y, const std::int32_t* u, const std::int32_t* v,
                                int count, std::uint8_t* pixels) {
-    constexpr int n = sizeof(V) / 4;
-    int i = 0;
-    for (; i + n <= count; i += n) {
-        const V ys = load<V>(y + i), us = load<V>(u + i), vs = load<V>(v + i);
-        // Samples in -4096 ... 4095 (unsigned sums 0 ... 8191), where the sums stay exact.
-        V redo = (V)((((ys + 4096u) | (us + 4096u) | (vs + 4096u)) & ~8191u) != 0u);
-        const V ycu = (ys & 0xFFFFu) | (us - 128u) << 16;           // Y, cu as 16-bit halves
-        const V cvk = ((vs - 128u) & 0xFFFFu) | splat<V>(1u << 16); // cv, 1
-        const V r = channel(
-            madd(ycu, splat<V>(pair(1000, 0))) + madd(cvk, splat<V>(pair(1140, 500))), redo);
-        const V g = channel(
-            madd(ycu, splat<V>(pair(1000, -395))) + madd(cvk, splat<V>(pair(-581, 500))), redo);
-        const V b = channel(
-            madd(ycu, splat<V>(pair(1000, 2032))) + madd(cvk, splat<V>(pair(0, 500))), redo);
-        store(pixels + 4 * i, b | g << 8 | r << 16);
-        const unsigned bits = marked(redo);
-        for (int k = i; bits != 0 && k < i + n; ++k) {
-            if ((bits >> 4 * (k - i) & 1) == 0) continue;
+    const int end = whole_groups<sizeof(V) / 4>(
+        count,
+        [&](int i) {
+            const V ys = load<V>(y + i), us = load<V>(u + i), vs = load<V>(v + i);
+            const V outside = (V)((((ys + 2048u) & ~4095u) | ((us | vs) & ~255u)) != 0u);
+            const V cu = us - 128u, cv = vs - 128u;
+            const V cuv = (cu & 0xFFFFu) | cv << 16;
+            const V nr = madd(cuv, splat<V>(pair(0, 140))) + 18500u;
+            const V ng = madd(cuv, splat<V>(pair(-395, -581))) + 124500u;
+            const V nb = madd(cuv, splat<V>(pair(32, 0))) + 4500u;
+            const V qg = thousandths(ng);
+            const V below = ((V)(vs == 153u) & less(ys, 4)) | ((V)(vs == 203u) & less(ys, 43));
+            const V r = byte_range(ys + cv + thousandths(nr) - 18u + below);
+            const V g = byte_range(ys + qg - 124u);
+            const V b = byte_range(ys + cu + cu + thousandths(nb) - 4u);
+            store(pixels + 4 * i, b | g << 8 | r << 16);
+            return marked(outside | whole(qg, ng));
+        },
+        [&](int k) {
             const std::uint32_t p = yuv_to_pixel(y[k], u[k], v[k]);
             std::memcpy(pixels + 4 * k, &p, 4);
-        }
-    }
-    planes_row_to_frame_plain(y + i, u + i, v + i, count - i, pixels + 4 * i);
+        });
+    planes_row_to_frame_plain(y + end, u + end, v + end, count - end, pixels + 4 * end);
 }
 
 } // namespace
