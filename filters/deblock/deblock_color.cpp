@@ -85,7 +85,7 @@ void planes_row_to_frame(const std::int32_t* y, const std::int32_t* u, const std
         return;
     }
 #endif
-    planes_row_to_frame_exact<U32x4>(y, u, v, count, pixels);
+    planes_row_to_frame_exact<U32x4, U16x8>(y, u, v, count, pixels);
 }
 
 #else

@@ -15,7 +15,7 @@ void frame_row_to_planes_avx2(const std::uint8_t* pixels, int count, std::int32_
 
 void planes_row_to_frame_avx2(const std::int32_t* y, const std::int32_t* u, const std::int32_t* v,
                               int count, std::uint8_t* pixels) {
-    planes_row_to_frame_exact<U32x8>(y, u, v, count, pixels);
+    planes_row_to_frame_exact<U32x8, U16x16>(y, u, v, count, pixels);
 }
 
 } // namespace deblock

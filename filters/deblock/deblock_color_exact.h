@@ -28,6 +28,7 @@ namespace deblock {
 namespace {
 
 typedef std::uint32_t U32x4 __attribute__((vector_size(16)));
+typedef std::uint16_t U16x8 __attribute__((vector_size(16)));
 
 // Two signed 16-bit factors in one 32-bit lane, for madd: lo * lane.low + hi * lane.high.
 constexpr std::uint32_t pair(int lo, int hi) {
@@ -44,27 +45,40 @@ constexpr bool magic_divides_exactly() {
 }
 static_assert(magic_divides_exactly(), "the multiply-high must divide every N by 1000 exactly");
 
-// The operations of each width. madd, mulhi_u16, max_i16 and min_i16 are the 16-bit
-// instructions; on lanes holding an int16 value sign-extended to 32 bits, max_i16 and min_i16
-// act as 32-bit ones. `marked` gives the movemask bits of the byte lanes (four per 32-bit lane).
+// The operations of each width, on 32-bit lanes (U32) or 16-bit ones (U16): the instructions
+// of the same names. max_i16 and min_i16 take the lanes as signed, and on lanes holding an int16
+// value sign-extended to 32 bits they act as 32-bit ones. packs narrows with signed
+// saturation; in AVX2 registers it does so in each 128-bit half, so a and b end up interleaved
+// in four-lane runs, and unpack_lo and unpack_hi undo exactly that. `marked` gives one bit per
+// 32-bit lane, the top one.
 inline U32x4 madd(U32x4 a, U32x4 b) {
     return (U32x4)_mm_madd_epi16((__m128i)a, (__m128i)b);
 }
-inline U32x4 mulhi_u16(U32x4 a, U32x4 b) {
-    return (U32x4)_mm_mulhi_epu16((__m128i)a, (__m128i)b);
+template <class W> inline W mulhi_u16(W a, W b) {
+    return (W)_mm_mulhi_epu16((__m128i)a, (__m128i)b);
 }
-inline U32x4 max_i16(U32x4 a, U32x4 b) {
-    return (U32x4)_mm_max_epi16((__m128i)a, (__m128i)b);
+template <class W> inline W max_i16(W a, W b) {
+    return (W)_mm_max_epi16((__m128i)a, (__m128i)b);
 }
-inline U32x4 min_i16(U32x4 a, U32x4 b) {
-    return (U32x4)_mm_min_epi16((__m128i)a, (__m128i)b);
+template <class W> inline W min_i16(W a, W b) {
+    return (W)_mm_min_epi16((__m128i)a, (__m128i)b);
+}
+inline U16x8 packs(U32x4 a, U32x4 b) {
+    return (U16x8)_mm_packs_epi32((__m128i)a, (__m128i)b);
+}
+inline U32x4 unpack_lo(U16x8 a, U16x8 b) {
+    return (U32x4)_mm_unpacklo_epi16((__m128i)a, (__m128i)b);
+}
+inline U32x4 unpack_hi(U16x8 a, U16x8 b) {
+    return (U32x4)_mm_unpackhi_epi16((__m128i)a, (__m128i)b);
 }
 inline unsigned marked(U32x4 m) {
-    return static_cast<unsigned>(_mm_movemask_epi8((__m128i)m));
+    return static_cast<unsigned>(_mm_movemask_ps((__m128)m));
 }
 
 #if defined(__AVX2__)
 typedef std::uint32_t U32x8 __attribute__((vector_size(32)));
+typedef std::uint16_t U16x16 __attribute__((vector_size(32)));
 
 inline U32x8 madd(U32x8 a, U32x8 b) {
     return (U32x8)_mm256_madd_epi16((__m256i)a, (__m256i)b);
@@ -72,14 +86,32 @@ inline U32x8 madd(U32x8 a, U32x8 b) {
 inline U32x8 mulhi_u16(U32x8 a, U32x8 b) {
     return (U32x8)_mm256_mulhi_epu16((__m256i)a, (__m256i)b);
 }
+inline U16x16 mulhi_u16(U16x16 a, U16x16 b) {
+    return (U16x16)_mm256_mulhi_epu16((__m256i)a, (__m256i)b);
+}
 inline U32x8 max_i16(U32x8 a, U32x8 b) {
     return (U32x8)_mm256_max_epi16((__m256i)a, (__m256i)b);
+}
+inline U16x16 max_i16(U16x16 a, U16x16 b) {
+    return (U16x16)_mm256_max_epi16((__m256i)a, (__m256i)b);
 }
 inline U32x8 min_i16(U32x8 a, U32x8 b) {
     return (U32x8)_mm256_min_epi16((__m256i)a, (__m256i)b);
 }
+inline U16x16 min_i16(U16x16 a, U16x16 b) {
+    return (U16x16)_mm256_min_epi16((__m256i)a, (__m256i)b);
+}
+inline U16x16 packs(U32x8 a, U32x8 b) {
+    return (U16x16)_mm256_packs_epi32((__m256i)a, (__m256i)b);
+}
+inline U32x8 unpack_lo(U16x16 a, U16x16 b) {
+    return (U32x8)_mm256_unpacklo_epi16((__m256i)a, (__m256i)b);
+}
+inline U32x8 unpack_hi(U16x16 a, U16x16 b) {
+    return (U32x8)_mm256_unpackhi_epi16((__m256i)a, (__m256i)b);
+}
 inline unsigned marked(U32x8 m) {
-    return static_cast<unsigned>(_mm256_movemask_epi8((__m256i)m));
+    return static_cast<unsigned>(_mm256_movemask_ps((__m256)m));
 }
 #endif
 
@@ -89,7 +121,7 @@ template <class V> inline V splat(std::uint32_t x) {
 
 // N / 1000 rounded down, for 0 <= N < 320000.
 template <class V> inline V thousandths(V n) {
-    return mulhi_u16(n >> 3, splat<V>(kMagic)) >> 6;
+    return mulhi_u16(n >> 3, V{} + kMagic) >> 6;
 }
 // All bits set in the lanes where n is q thousand (q < 32768: q * 1000 from its low half).
 template <class V> inline V whole(V q, V n) {
@@ -97,13 +129,13 @@ template <class V> inline V whole(V q, V n) {
 }
 // An int16 value sign-extended to 32 bits, limited to 0 ... 255.
 template <class V> inline V byte_range(V x) {
-    return min_i16(max_i16(x, V{}), splat<V>(255));
+    return min_i16(max_i16(x, V{}), V{} + 255);
 }
 
-// All bits set in the lanes where a < x as signed values.
-template <class V> inline V less(V a, std::int32_t x) {
-    typedef std::int32_t S __attribute__((vector_size(sizeof(V))));
-    return (V)((S)a < S{} + x);
+// All bits set in the 16-bit lanes where a < x as signed values.
+template <class W> inline W less(W a, std::int16_t x) {
+    typedef std::int16_t S __attribute__((vector_size(sizeof(W))));
+    return (W)((S)a < S{} + x);
 }
 
 template <class V> inline V load(const void* from) {
@@ -116,9 +148,10 @@ template <class V> inline void store(void* to, V x) {
 }
 
 // Runs `group(i)` for the whole groups of `n` pixels of a row, i = 0, n, 2n, ...; it returns the
-// movemask bits of the lanes to redo, and `redo(k)` then runs for each such pixel k. The marks
-// are kept aside and the pixels redone after every 64 groups: a call in the group loop would
-// cost it the constants it keeps in registers. Returns the first pixel after the whole groups.
+// bits of the pixels to redo (bit k for pixel i + k), and `redo(k)` then runs for each such pixel
+// k. The marks are kept aside and the pixels redone after every 64 groups: a call in the group loop
+// would cost it the constants it keeps in registers. Returns the first pixel after the whole
+// groups.
 template <int n, class Group, class Redo>
 inline int whole_groups(int count, Group group, Redo redo) {
     constexpr int kGroups = 64;
@@ -135,7 +168,7 @@ inline int whole_groups(int count, Group group, Redo redo) {
         }
         for (int m = 0; m < marks; ++m)
             for (int k = 0; k < n; ++k)
-                if ((what[m] >> 4 * k & 1) != 0) redo(where[m] + k);
+                if ((what[m] >> k & 1) != 0) redo(where[m] + k);
     }
     return i;
 }
@@ -174,7 +207,8 @@ void frame_row_to_planes_exact(const std::uint8_t* pixels, int count, std::int32
 
 // Y comes out of each N whole: R = Y + cv + (140 cv + 500) / 1000, G = Y + (500 - 395 cu -
 // 581 cv) / 1000, B = Y + 2 cu + (32 cu + 500) / 1000, the fractions rounded down. Their
-// numerators, plus 18000, 124000 and 4000, are valid N for bytes U and V.
+// numerators, plus 18000, 124000 and 4000, are valid N for bytes U and V; red's and blue's fit
+// 16 bits, so those channels run on sixteen-bit lanes, two registers of samples at a time.
 //
 // Blue's numerator is never a multiple of 1000 (32 cu + 500 is no multiple of 8). Red's is
 // where cv = 25 + 50 j; the plain sums are then k - 0.5 + d and k + d', with d the rounding
@@ -182,26 +216,34 @@ void frame_row_to_planes_exact(const std::uint8_t* pixels, int count, std::int32
 // is k, except where 1.14 * 25 and 1.14 * 75 round below 28.5 and 85.5 and the sums keep that
 // while k is small: v = 153 and Y <= 3 (k <= 32), v = 203 and Y <= 42 (k <= 128) give k - 1.
 // A test goes through every Y of the range with every byte V.
-template <class V>
+template <class V, class W>
 void planes_row_to_frame_exact(const std::int32_t* y, const std::int32_t* u, const std::int32_t* v,
                                int count, std::uint8_t* pixels) {
-    const int end = whole_groups<sizeof(V) / 4>(
+    constexpr int h = sizeof(V) / 4; // pixels per register of 32-bit samples
+    const int end = whole_groups<2 * h>(
         count,
         [&](int i) {
-            const V ys = load<V>(y + i), us = load<V>(u + i), vs = load<V>(v + i);
-            const V outside = (V)((((ys + 2048u) & ~4095u) | ((us | vs) & ~255u)) != 0u);
-            const V cu = us - 128u, cv = vs - 128u;
-            const V cuv = (cu & 0xFFFFu) | cv << 16;
-            const V nr = madd(cuv, splat<V>(pair(0, 140))) + 18500u;
-            const V ng = madd(cuv, splat<V>(pair(-395, -581))) + 124500u;
-            const V nb = madd(cuv, splat<V>(pair(32, 0))) + 4500u;
-            const V qg = thousandths(ng);
-            const V below = ((V)(vs == 153u) & less(ys, 4)) | ((V)(vs == 203u) & less(ys, 43));
-            const V r = byte_range(ys + cv + thousandths(nr) - 18u + below);
-            const V g = byte_range(ys + qg - 124u);
-            const V b = byte_range(ys + cu + cu + thousandths(nb) - 4u);
-            store(pixels + 4 * i, b | g << 8 | r << 16);
-            return marked(outside | whole(qg, ng));
+            const W ys = packs(load<V>(y + i), load<V>(y + i + h));
+            const W us = packs(load<V>(u + i), load<V>(u + i + h));
+            const W vs = packs(load<V>(v + i), load<V>(v + i + h));
+            // Y within -2048 ... 2047 and bytes U and V (a saturated sample is outside too).
+            const W outside =
+                (W)((((ys + 2048) & ~4095) | ((us | vs) & ~255)) != 0); // all bits: redo
+            const W cu = us - 128, cv = vs - 128;
+            const W below = (W)(vs == 153) & less(ys, 4);
+            const W r = ys + cv + thousandths(cv * 140 + 18500) - 18 +
+                        (below | ((W)(vs == 203) & less(ys, 43)));
+            const W b = ys + cu + cu + thousandths((cu << 5) + 4500) - 4;
+            const V ng_lo = madd(unpack_lo(cu, cv), V{} + pair(-395, -581)) + 124500;
+            const V ng_hi = madd(unpack_hi(cu, cv), V{} + pair(-395, -581)) + 124500;
+            const V qg_lo = thousandths(ng_lo), qg_hi = thousandths(ng_hi);
+            const W g = ys + packs(qg_lo, qg_hi) - 124;
+            const W bg = byte_range(b) | byte_range(g) << 8;
+            store(pixels + 4 * i, unpack_lo(bg, byte_range(r)));
+            store(pixels + 4 * (i + h), unpack_hi(bg, byte_range(r)));
+            const unsigned lo = marked(unpack_lo(outside, outside) | whole(qg_lo, ng_lo));
+            const unsigned hi = marked(unpack_hi(outside, outside) | whole(qg_hi, ng_hi));
+            return lo | hi << h;
         },
         [&](int k) {
             const std::uint32_t p = yuv_to_pixel(y[k], u[k], v[k]);
