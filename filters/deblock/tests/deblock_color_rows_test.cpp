@@ -73,29 +73,35 @@ TEST(DeblockColourRows, EverySampleTripleGivesThePlainBytes) {
     }
 }
 
-// Samples from random bytes: in 0 ... 255, anywhere in -4096 ... 4095 (the range the vector
-// rows compute themselves), or mostly there with the edges of that range and of int32 mixed in.
+// Samples from random bytes: in 0 ... 255, anywhere in -4096 ... 4095 (past the luma range
+// the vector rows compute themselves, -2048 ... 2047), or bytes with the edges of those ranges,
+// of 16 bits (where the rows narrow the samples) and of 32 bits mixed in.
 std::vector<std::int32_t> samples(int n, int kind, std::uint32_t seed) {
     static const std::int32_t edges[] = {std::numeric_limits<std::int32_t>::min(),
                                          std::numeric_limits<std::int32_t>::min() + 1,
-                                         -65536,
-                                         -4097,
-                                         -4096,
+                                         -65536 + 153,
+                                         -32769,
+                                         -32768,
+                                         -2049,
+                                         -2048,
                                          -1,
                                          256,
-                                         4095,
-                                         4096,
+                                         2047,
+                                         2048,
+                                         32767,
                                          32768,
+                                         65536 + 153,
                                          std::numeric_limits<std::int32_t>::max()};
     const auto bytes = testing_support::random_bytes(4u * n, seed);
     std::vector<std::int32_t> out(n);
     for (int i = 0; i < n; ++i) {
         std::uint32_t r;
         std::memcpy(&r, &bytes[4u * i], 4);
-        const auto wide = static_cast<std::int32_t>(r % 8192) - 4096;
-        out[i] = kind == 0                   ? static_cast<std::int32_t>(r & 0xFF)
-                 : kind == 1 || r >> 28 != 0 ? wide
-                                             : edges[(r >> 13) % std::size(edges)];
+        const auto byte = static_cast<std::int32_t>(r & 0xFF);
+        out[i] = kind == 0      ? byte
+                 : kind == 1    ? static_cast<std::int32_t>(r % 8192) - 4096
+                 : r >> 29 != 0 ? byte
+                                : edges[(r >> 13) % std::size(edges)];
     }
     return out;
 }
@@ -121,15 +127,32 @@ TEST(DeblockColourRows, EveryLengthAndSampleGivesThePlainRow) {
     }
 }
 
-// Many triples across the whole -4096 ... 4095 range, in long rows.
+// Every Y from -4096 to 4095 with every byte V (and U running through the bytes too), so every
+// whole number of red the rows compute for themselves, and the luma range's edges.
+TEST(DeblockColourRows, EveryLumaWithEveryChromaByteGivesThePlainBytes) {
+    PlaneRow row(256 * 64);
+    for (int y0 = -4096; y0 < 4096; y0 += 64) {
+        for (int k = 0; k < 256 * 64; ++k) {
+            row.y[k] = y0 + k / 256;
+            row.v[k] = k % 256;
+            row.u[k] = (k * 7 + k / 256) % 256;
+        }
+        expect_plain_bytes(row, "luma rows");
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Many triples of wide luma and byte chroma, then of wide samples in all three planes.
 TEST(DeblockColourRows, WideSamplesGiveThePlainBytes) {
     const int n = 1 << 16;
-    for (std::uint32_t seed = 0; seed < 16; ++seed) {
-        PlaneRow row(n);
-        row.y = samples(n, 1, 100 + 3 * seed);
-        row.u = samples(n, 1, 101 + 3 * seed);
-        row.v = samples(n, 1, 102 + 3 * seed);
-        expect_plain_bytes(row, "wide");
+    for (std::uint32_t seed = 0; seed < 8; ++seed) {
+        for (int chroma : {0, 1}) {
+            PlaneRow row(n);
+            row.y = samples(n, 1, 100 + 3 * seed);
+            row.u = samples(n, chroma, 101 + 3 * seed);
+            row.v = samples(n, chroma, 102 + 3 * seed);
+            expect_plain_bytes(row, chroma == 0 ? "wide luma" : "wide");
+        }
         if (HasFatalFailure()) return;
     }
 }
