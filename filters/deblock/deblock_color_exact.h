@@ -1,7 +1,6 @@
-// The colour conversion rows in integer arithmetic, four pixels per SSE2 register or eight per
-// AVX2 register. Included by deblock_color.cpp (SSE2) and deblock_color_avx2.cpp (built for
-// AVX2); everything here has internal linkage, so each of them compiles its own copy for its own
-// instruction set.
+// The colour conversion rows in integer arithmetic on SSE2 or AVX2 registers. Included by
+// deblock_color.cpp (SSE2) and deblock_color_avx2.cpp (built for AVX2); everything here has
+// internal linkage, so each of them compiles its own copy for its own instruction set.
 //
 // Every channel of the documented conversions is trunc(limit(x)) where x is, in decimals, a
 // whole number N of thousandths (a factor 10 makes red, which has hundredths, thousandths too):
@@ -115,17 +114,13 @@ inline unsigned marked(U32x8 m) {
 }
 #endif
 
-template <class V> inline V splat(std::uint32_t x) {
-    return V{} + x;
-}
-
 // N / 1000 rounded down, for 0 <= N < 320000.
 template <class V> inline V thousandths(V n) {
     return mulhi_u16(n >> 3, V{} + kMagic) >> 6;
 }
 // All bits set in the lanes where n is q thousand (q < 32768: q * 1000 from its low half).
 template <class V> inline V whole(V q, V n) {
-    return (V)(madd(q, splat<V>(1000)) == n);
+    return (V)(madd(q, V{} + 1000) == n);
 }
 // An int16 value sign-extended to 32 bits, limited to 0 ... 255.
 template <class V> inline V byte_range(V x) {
@@ -149,9 +144,8 @@ template <class V> inline void store(void* to, V x) {
 
 // Runs `group(i)` for the whole groups of `n` pixels of a row, i = 0, n, 2n, ...; it returns the
 // bits of the pixels to redo (bit k for pixel i + k), and `redo(k)` then runs for each such pixel
-// k. The marks are kept aside and the pixels redone after every 64 groups: a call in the group loop
-// would cost it the constants it keeps in registers. Returns the first pixel after the whole
-// groups.
+// k. The marks are kept aside and the pixels redone after every 64 groups, so the group loop
+// calls nothing. Returns the first pixel after the whole groups.
 template <int n, class Group, class Redo>
 inline int whole_groups(int count, Group group, Redo redo) {
     constexpr int kGroups = 64;
@@ -185,10 +179,10 @@ void frame_row_to_planes_exact(const std::uint8_t* pixels, int count, std::int32
         [&](int i) {
             const V px = load<V>(pixels + 4 * i);
             const V bg = (px & 0xFFu) | ((px << 8) & 0xFF0000u);      // B, G as 16-bit halves
-            const V rk = ((px >> 16) & 0xFFu) | splat<V>(100u << 16); // R, 100
-            const V ny = madd(bg, splat<V>(pair(114, 587))) + madd(rk, splat<V>(pair(299, 5)));
-            const V nu = madd(bg, splat<V>(pair(436, -289))) + madd(rk, splat<V>(pair(-147, 1285)));
-            const V nv = madd(bg, splat<V>(pair(-100, -515))) + madd(rk, splat<V>(pair(615, 1575)));
+            const V rk = ((px >> 16) & 0xFFu) | (V{} + (100u << 16)); // R, 100
+            const V ny = madd(bg, V{} + pair(114, 587)) + madd(rk, V{} + pair(299, 5));
+            const V nu = madd(bg, V{} + pair(436, -289)) + madd(rk, V{} + pair(-147, 1285));
+            const V nv = madd(bg, V{} + pair(-100, -515)) + madd(rk, V{} + pair(615, 1575));
             const V qy = thousandths(ny), qu = thousandths(nu), qv = thousandths(nv);
             store(y + i, qy);
             store(u + i, qu);
