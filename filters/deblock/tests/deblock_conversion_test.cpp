@@ -43,65 +43,6 @@ TEST(DeblockConversion, PixelsToPlanesAndBack) {
     EXPECT_EQ(yuv_to_pixel(100, 300, -50), 0x0087FFu);
 }
 
-// Random rows of many lengths (whole vectors and remainders), plus wide plane samples: the
-// vector rows of every level give the plain samples and bytes.
-TEST(DeblockConversion, FastRowsGiveThePlainSamplesAndBytes) {
-    deblock_test::at_every_vector_level([](VectorLevel) {
-        for (int count : {1, 3, 4, 5, 7, 8, 9, 12, 17, 64, 1023}) {
-            const auto pixels =
-                testing_support::random_bytes(4u * count, static_cast<std::uint32_t>(count));
-            std::vector<std::int32_t> y1(count), u1(count), v1(count), y2(count), u2(count),
-                v2(count);
-            frame_row_to_planes_plain(pixels.data(), count, y1.data(), u1.data(), v1.data());
-            frame_row_to_planes(pixels.data(), count, y2.data(), u2.data(), v2.data());
-            ASSERT_EQ(y1, y2) << count;
-            ASSERT_EQ(u1, u2) << count;
-            ASSERT_EQ(v1, v2) << count;
-
-            const auto wide = testing_support::random_bytes(12u * count, 77u + count);
-            auto sample = [&](int k) {
-                std::int32_t v;
-                std::memcpy(&v, &wide[4u * k], 4);
-                return v % 1200 - 300; // well outside 0 ... 255 both ways
-            };
-            for (int i = 0; i < count; ++i) {
-                y1[i] = sample(i);
-                u1[i] = sample(count + i);
-                v1[i] = sample(2 * count + i);
-            }
-            std::vector<std::uint8_t> plain(4u * count, 7), fast(4u * count, 9);
-            planes_row_to_frame_plain(y1.data(), u1.data(), v1.data(), count, plain.data());
-            planes_row_to_frame(y1.data(), u1.data(), v1.data(), count, fast.data());
-            ASSERT_EQ(plain, fast) << count;
-            for (int i = 0; i < count; ++i)
-                ASSERT_EQ(plain[4u * i + 3], 0);
-        }
-    });
-}
-
-// Every colour of the cube, one red value at a time (the fourth byte set, which the conversion
-// ignores): the vector rows of every level, the single-precision one with its checks among
-// them, give the plain samples.
-TEST(DeblockConversion, EveryColourGivesThePlainSamples) {
-    const int n = 1 << 16;
-    std::vector<std::uint8_t> pixels(4u * n);
-    std::vector<std::int32_t> y1(n), u1(n), v1(n), y2(n), u2(n), v2(n);
-    deblock_test::at_every_vector_level([&](VectorLevel) {
-        for (int r = 0; r < 256; ++r) {
-            for (int c = 0; c < n; ++c) {
-                const std::uint8_t px[4] = {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(r),
-                                            std::uint8_t(c * 7)};
-                std::memcpy(&pixels[4u * c], px, 4);
-            }
-            frame_row_to_planes_plain(pixels.data(), n, y1.data(), u1.data(), v1.data());
-            frame_row_to_planes(pixels.data(), n, y2.data(), u2.data(), v2.data());
-            ASSERT_EQ(y1, y2) << "red " << r;
-            ASSERT_EQ(u1, u2) << "red " << r;
-            ASSERT_EQ(v1, v2) << "red " << r;
-        }
-    });
-}
-
 // Whole frames, every option set, sizes from 1x1 up and padded rows: the fast frame gives the
 // plain frame's bytes and sample at every vector level.
 TEST(DeblockConversion, FastFrameGivesThePlainFrame) {

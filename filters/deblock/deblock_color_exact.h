@@ -1,0 +1,251 @@
+// The colour conversion rows in integer arithmetic on SSE2 or AVX2 registers. Included by
+// deblock_color.cpp (SSE2) and deblock_color_avx2.cpp (built for AVX2); everything here has
+// internal linkage, so each of them compiles its own copy for its own instruction set.
+//
+// Every channel of the documented conversions is trunc(limit(x)) where x is, in decimals, a
+// whole number N of thousandths (a factor 10 makes red, which has hundredths, thousandths too):
+//   Y = (587 G + 299 R + 114 B + 500) / 1000,   U = (436 B - 289 G - 147 R + 128500) / 1000,
+//   V = (615 R - 515 G - 100 B + 128500) / 1000,
+//   R = (1000 Y + 1140 cv + 500) / 1000,   G = (1000 Y - 395 cu - 581 cv + 500) / 1000,
+//   B = (1000 Y + 2032 cu + 500) / 1000,   cu = u - 128, cv = v - 128.
+// For the samples taken here (planes: Y in -2048 ... 2047, U and V bytes) the plain double
+// arithmetic lands within 1e-11 of N / 1000, and where N is no multiple of 1000 the nearest
+// integer is at least 0.001 away: there the plain result is N / 1000 rounded down, limited to
+// 0 ... 255. Where N is a multiple of 1000 the double may fall on either side of the integer, so
+// those pixels (and plane samples outside those ranges) are redone by the plain code, except
+// where the side is known (red, below).
+#pragma once
+
+#include "deblock_color.h"
+
+#include <cstdint>
+#include <cstring>
+#include <immintrin.h>
+
+namespace deblock {
+
+namespace {
+
+typedef std::uint32_t U32x4 __attribute__((vector_size(16)));
+typedef std::uint16_t U16x8 __attribute__((vector_size(16)));
+
+// Two signed 16-bit factors in one 32-bit lane, for madd: lo * lane.low + hi * lane.high.
+constexpr std::uint32_t pair(int lo, int hi) {
+    return (static_cast<std::uint32_t>(lo) & 0xFFFFu) | static_cast<std::uint32_t>(hi) << 16;
+}
+
+// N / 1000 rounded down for 0 <= N < 320000 is ((N >> 3) * kMagic) >> 22 (N / 8 / 125): the
+// 16-bit unsigned multiply-high by kMagic, then 6 bits more.
+constexpr std::uint32_t kMagic = 33555; // 2^22 / 125 rounded up
+constexpr bool magic_divides_exactly() {
+    for (std::uint32_t x = 0; x < 320000 >> 3; ++x)
+        if ((x * kMagic) >> 22 != x / 125) return false;
+    return true;
+}
+static_assert(magic_divides_exactly(), "the multiply-high must divide every N by 1000 exactly");
+
+// The operations of each width, on 32-bit lanes (U32) or 16-bit ones (U16): the instructions
+// of the same names. max_i16 and min_i16 take the lanes as signed, and on lanes holding an int16
+// value sign-extended to 32 bits they act as 32-bit ones. packs narrows with signed
+// saturation; in AVX2 registers it does so in each 128-bit half, so a and b end up interleaved
+// in four-lane runs, and unpack_lo and unpack_hi undo exactly that. `marked` gives one bit per
+// 32-bit lane, the top one.
+inline U32x4 madd(U32x4 a, U32x4 b) {
+    return (U32x4)_mm_madd_epi16((__m128i)a, (__m128i)b);
+}
+template <class W> inline W mulhi_u16(W a, W b) {
+    return (W)_mm_mulhi_epu16((__m128i)a, (__m128i)b);
+}
+template <class W> inline W max_i16(W a, W b) {
+    return (W)_mm_max_epi16((__m128i)a, (__m128i)b);
+}
+template <class W> inline W min_i16(W a, W b) {
+    return (W)_mm_min_epi16((__m128i)a, (__m128i)b);
+}
+inline U16x8 packs(U32x4 a, U32x4 b) {
+    return (U16x8)_mm_packs_epi32((__m128i)a, (__m128i)b);
+}
+inline U32x4 unpack_lo(U16x8 a, U16x8 b) {
+    return (U32x4)_mm_unpacklo_epi16((__m128i)a, (__m128i)b);
+}
+inline U32x4 unpack_hi(U16x8 a, U16x8 b) {
+    return (U32x4)_mm_unpackhi_epi16((__m128i)a, (__m128i)b);
+}
+inline unsigned marked(U32x4 m) {
+    return static_cast<unsigned>(_mm_movemask_ps((__m128)m));
+}
+
+#if defined(__AVX2__)
+typedef std::uint32_t U32x8 __attribute__((vector_size(32)));
+typedef std::uint16_t U16x16 __attribute__((vector_size(32)));
+
+inline U32x8 madd(U32x8 a, U32x8 b) {
+    return (U32x8)_mm256_madd_epi16((__m256i)a, (__m256i)b);
+}
+inline U32x8 mulhi_u16(U32x8 a, U32x8 b) {
+    return (U32x8)_mm256_mulhi_epu16((__m256i)a, (__m256i)b);
+}
+inline U16x16 mulhi_u16(U16x16 a, U16x16 b) {
+    return (U16x16)_mm256_mulhi_epu16((__m256i)a, (__m256i)b);
+}
+inline U32x8 max_i16(U32x8 a, U32x8 b) {
+    return (U32x8)_mm256_max_epi16((__m256i)a, (__m256i)b);
+}
+inline U16x16 max_i16(U16x16 a, U16x16 b) {
+    return (U16x16)_mm256_max_epi16((__m256i)a, (__m256i)b);
+}
+inline U32x8 min_i16(U32x8 a, U32x8 b) {
+    return (U32x8)_mm256_min_epi16((__m256i)a, (__m256i)b);
+}
+inline U16x16 min_i16(U16x16 a, U16x16 b) {
+    return (U16x16)_mm256_min_epi16((__m256i)a, (__m256i)b);
+}
+inline U16x16 packs(U32x8 a, U32x8 b) {
+    return (U16x16)_mm256_packs_epi32((__m256i)a, (__m256i)b);
+}
+inline U32x8 unpack_lo(U16x16 a, U16x16 b) {
+    return (U32x8)_mm256_unpacklo_epi16((__m256i)a, (__m256i)b);
+}
+inline U32x8 unpack_hi(U16x16 a, U16x16 b) {
+    return (U32x8)_mm256_unpackhi_epi16((__m256i)a, (__m256i)b);
+}
+inline unsigned marked(U32x8 m) {
+    return static_cast<unsigned>(_mm256_movemask_ps((__m256)m));
+}
+#endif
+
+// N / 1000 rounded down, for 0 <= N < 320000.
+template <class V> inline V thousandths(V n) {
+    return mulhi_u16(n >> 3, V{} + kMagic) >> 6;
+}
+// All bits set in the lanes where n is q thousand (q < 32768: q * 1000 from its low half).
+template <class V> inline V whole(V q, V n) {
+    return (V)(madd(q, V{} + 1000) == n);
+}
+// An int16 value sign-extended to 32 bits, limited to 0 ... 255.
+template <class V> inline V byte_range(V x) {
+    return min_i16(max_i16(x, V{}), V{} + 255);
+}
+
+// All bits set in the 16-bit lanes where a < x as signed values.
+template <class W> inline W less(W a, std::int16_t x) {
+    typedef std::int16_t S __attribute__((vector_size(sizeof(W))));
+    return (W)((S)a < S{} + x);
+}
+
+template <class V> inline V load(const void* from) {
+    V x;
+    std::memcpy(&x, from, sizeof x);
+    return x;
+}
+template <class V> inline void store(void* to, V x) {
+    std::memcpy(to, &x, sizeof x);
+}
+
+// Runs `group(i)` for the whole groups of `n` pixels of a row, i = 0, n, 2n, ...; it returns the
+// bits of the pixels to redo (bit k for pixel i + k), and `redo(k)` then runs for each such pixel
+// k. The marks are kept aside and the pixels redone after every 64 groups, so the group loop
+// calls nothing. Returns the first pixel after the whole groups.
+template <int n, class Group, class Redo>
+inline int whole_groups(int count, Group group, Redo redo) {
+    constexpr int kGroups = 64;
+    int where[kGroups];
+    unsigned what[kGroups];
+    int i = 0;
+    while (i + n <= count) {
+        int marks = 0;
+        for (int g = 0; g < kGroups && i + n <= count; ++g, i += n) {
+            const unsigned bits = group(i);
+            where[marks] = i;
+            what[marks] = bits;
+            marks += bits != 0;
+        }
+        for (int m = 0; m < marks; ++m)
+            for (int k = 0; k < n; ++k)
+                if ((what[m] >> k & 1) != 0) redo(where[m] + k);
+    }
+    return i;
+}
+
+// Y and U stay within 500 ... 255500 and 17320 ... 239680 thousandths, so they need no limits.
+// V lies within -28325 ... 285325; 29000 more makes it a valid N, and 29 less after the division
+// gives V rounded down, limited to 0 ... 255 then. The constants go in with R through its partner
+// in the pair, 100.
+template <class V>
+void frame_row_to_planes_exact(const std::uint8_t* pixels, int count, std::int32_t* y,
+                               std::int32_t* u, std::int32_t* v) {
+    const int end = whole_groups<sizeof(V) / 4>(
+        count,
+        [&](int i) {
+            const V px = load<V>(pixels + 4 * i);
+            const V bg = (px & 0xFFu) | ((px << 8) & 0xFF0000u);      // B, G as 16-bit halves
+            const V rk = ((px >> 16) & 0xFFu) | (V{} + (100u << 16)); // R, 100
+            const V ny = madd(bg, V{} + pair(114, 587)) + madd(rk, V{} + pair(299, 5));
+            const V nu = madd(bg, V{} + pair(436, -289)) + madd(rk, V{} + pair(-147, 1285));
+            const V nv = madd(bg, V{} + pair(-100, -515)) + madd(rk, V{} + pair(615, 1575));
+            const V qy = thousandths(ny), qu = thousandths(nu), qv = thousandths(nv);
+            store(y + i, qy);
+            store(u + i, qu);
+            store(v + i, byte_range(qv - 29u));
+            return marked(whole(qy, ny) | whole(qu, nu) | whole(qv, nv));
+        },
+        [&](int k) {
+            const std::uint8_t* p = pixels + 4 * k;
+            const Yuv s = pixel_to_yuv(p[0], p[1], p[2]);
+            y[k] = s.y;
+            u[k] = s.u;
+            v[k] = s.v;
+        });
+    frame_row_to_planes_plain(pixels + 4 * end, count - end, y + end, u + end, v + end);
+}
+
+// Y comes out of each N whole: R = Y + cv + (140 cv + 500) / 1000, G = Y + (500 - 395 cu -
+// 581 cv) / 1000, B = Y + 2 cu + (32 cu + 500) / 1000, the fractions rounded down. Their
+// numerators, plus 18000, 124000 and 4000, are valid N for bytes U and V; red's and blue's fit
+// 16 bits, so those channels run on sixteen-bit lanes, two registers of samples at a time.
+//
+// Blue's numerator is never a multiple of 1000 (32 cu + 500 is no multiple of 8). Red's is
+// where cv = 25 + 50 j; the plain sums are then k - 0.5 + d and k + d', with d the rounding
+// error of the double 1.14 * cv, so the plain result depends on cv and k alone. For bytes V it
+// is k, except where 1.14 * 25 and 1.14 * 75 round below 28.5 and 85.5 and the sums keep that
+// while k is small: v = 153 and Y <= 3 (k <= 32), v = 203 and Y <= 42 (k <= 128) give k - 1.
+// A test goes through every Y of the range with every byte V.
+template <class V, class W>
+void planes_row_to_frame_exact(const std::int32_t* y, const std::int32_t* u, const std::int32_t* v,
+                               int count, std::uint8_t* pixels) {
+    constexpr int h = sizeof(V) / 4; // pixels per register of 32-bit samples
+    const int end = whole_groups<2 * h>(
+        count,
+        [&](int i) {
+            const W ys = packs(load<V>(y + i), load<V>(y + i + h));
+            const W us = packs(load<V>(u + i), load<V>(u + i + h));
+            const W vs = packs(load<V>(v + i), load<V>(v + i + h));
+            // Y within -2048 ... 2047 and bytes U and V (a saturated sample is outside too).
+            const W outside =
+                (W)((((ys + 2048) & ~4095) | ((us | vs) & ~255)) != 0); // all bits: redo
+            const W cu = us - 128, cv = vs - 128;
+            const W below = (W)(vs == 153) & less(ys, 4);
+            const W r = ys + cv + thousandths(cv * 140 + 18500) - 18 +
+                        (below | ((W)(vs == 203) & less(ys, 43)));
+            const W b = ys + cu + cu + thousandths((cu << 5) + 4500) - 4;
+            const V ng_lo = madd(unpack_lo(cu, cv), V{} + pair(-395, -581)) + 124500;
+            const V ng_hi = madd(unpack_hi(cu, cv), V{} + pair(-395, -581)) + 124500;
+            const V qg_lo = thousandths(ng_lo), qg_hi = thousandths(ng_hi);
+            const W g = ys + packs(qg_lo, qg_hi) - 124;
+            const W bg = byte_range(b) | byte_range(g) << 8;
+            store(pixels + 4 * i, unpack_lo(bg, byte_range(r)));
+            store(pixels + 4 * (i + h), unpack_hi(bg, byte_range(r)));
+            const unsigned lo = marked(unpack_lo(outside, outside) | whole(qg_lo, ng_lo));
+            const unsigned hi = marked(unpack_hi(outside, outside) | whole(qg_hi, ng_hi));
+            return lo | hi << h;
+        },
+        [&](int k) {
+            const std::uint32_t p = yuv_to_pixel(y[k], u[k], v[k]);
+            std::memcpy(pixels + 4 * k, &p, 4);
+        });
+    planes_row_to_frame_plain(y + end, u + end, v + end, count - end, pixels + 4 * end);
+}
+
+} // namespace
+
+} // namespace deblock
