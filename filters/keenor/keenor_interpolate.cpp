@@ -170,12 +170,29 @@ __m128d cubic(const __m128d q[4], __m128d t) {
         q[0]);
 }
 
+// The patches of a row of cells side by side in pairs of cells, as the AVX2 kernel takes them
+// (keenor_wide.h): coefficient c[b][a] of cell j at patch_slot(j) + 4 (4 b + a), the gain
+// then the mean.
+constexpr int kPairValues = 64;
+double* patch_slot(double* patches, int j) {
+    return patches + static_cast<std::ptrdiff_t>(j / 2) * kPairValues + 2 * (j % 2);
+}
+void store_patch(const PatchOf<Lanes>& p, double* slot) {
+    for (int b = 0; b < 4; ++b)
+        for (int a = 0; a < 4; ++a)
+            _mm_storeu_pd(slot + 4 * (4 * b + a), p.c[b][a].v);
+}
+
 // One frame row of one cell: n pixels from its first (N, when not 0, is n known in advance),
 // two at a time, the stretch of luma done while gain and mean are at hand.
 template <int N>
-[[gnu::always_inline]] inline void cell_row(const PatchOf<Lanes>& patch, Lanes u, const double* t,
-                                            int n, __m128d off, const double* luma, double* out) {
+[[gnu::always_inline]] inline void cell_row(const double* slot, Lanes u, const double* t, int n,
+                                            __m128d off, const double* luma, double* out) {
     if (N) n = N;
+    PatchOf<Lanes> patch;
+    for (int b = 0; b < 4; ++b)
+        for (int a = 0; a < 4; ++a)
+            patch.c[b][a] = Lanes(_mm_loadu_pd(slot + 4 * (4 * b + a)));
     const CubicOf<Lanes> both = at_u(patch, u);
     __m128d gq[4], mq[4];
     for (int a = 0; a < 4; ++a) {
@@ -218,12 +235,10 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
     const double* t = steps.data();
     const __m128d off = _mm_set1_pd(offset);
     const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
-    std::vector<PatchOf<Lanes>> patches(static_cast<std::size_t>(cells_x));
-    const PatchOf<Lanes>* patch = patches.data();
-    // Whole cells of step 4 with AVX2 (a row with a whole cell is wider than 4 pixels, so the
-    // four offsets are in `steps`).
-    const bool four_wide = STEP == 4 && cells_x > 1 && wide::avx2();
-    std::vector<double> cubics(four_wide ? 8 * static_cast<std::size_t>(cells_x) : 0);
+    std::vector<double> patches(static_cast<std::size_t>((cells_x + 1) / 2) * kPairValues);
+    // Pairs of whole cells of step 4 with AVX2 (a row with a whole cell is wider than 4 pixels,
+    // so the four offsets are in `steps`).
+    const int pairs = STEP == 4 && wide::avx2() ? (cells_x - 1) / 2 : 0;
     // A row of cells has at most step + 1 frame rows (the last one also takes the last line).
     const std::ptrdiff_t sink_stride = g.w;
     std::vector<double> sink_rows(
@@ -234,29 +249,23 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
         int y0, y1;
         cell_span(i, cells_y, g.step, g.h, y0, y1);
         for (int j = 0; j < cells_x; ++j)
-            patches[static_cast<std::size_t>(j)] = make_patch(both_corners(g, b, i, j));
+            store_patch(make_patch(both_corners(g, b, i, j)), patch_slot(patches.data(), j));
         for (int y = y0; y <= y1; ++y) {
             const Lanes u(t[y - y0]);
             const std::ptrdiff_t row = g.at(0, y);
             const double* luma = b.luma + row;
             double* out = sink ? sink_rows.data() + (y - y0) * sink_stride : b.sharp_luma + row;
-            int j = 0;
-            if (four_wide) {
-                // The cubics of the row's whole cells, then four pixels to an instruction.
-                for (; j + 1 < cells_x; ++j) {
-                    const CubicOf<Lanes> both = at_u(patch[j], u);
-                    for (int a = 0; a < 4; ++a)
-                        _mm_storeu_pd(cubics.data() + 8 * j + 2 * a, both.q[a].v);
-                }
-                wide::cell_rows_avx2(cubics.data(), j, t, offset, luma, out);
-                luma += static_cast<std::ptrdiff_t>(j) * g.step;
-                out += static_cast<std::ptrdiff_t>(j) * g.step;
+            if (pairs) {
+                wide::cell_pairs_avx2(patches.data(), pairs, t[y - y0], t, offset, luma, out);
+                luma += static_cast<std::ptrdiff_t>(2 * pairs) * g.step;
+                out += static_cast<std::ptrdiff_t>(2 * pairs) * g.step;
             }
+            int j = 2 * pairs;
             for (; j + 1 < cells_x; ++j, luma += g.step, out += g.step)
-                cell_row<STEP>(patch[j], u, t, g.step, off, luma, out);
+                cell_row<STEP>(patch_slot(patches.data(), j), u, t, g.step, off, luma, out);
             int x0, x1;
             cell_span(j, cells_x, g.step, g.w, x0, x1);
-            cell_row<0>(patch[j], u, t, x1 - x0 + 1, off, luma, out);
+            cell_row<0>(patch_slot(patches.data(), j), u, t, x1 - x0 + 1, off, luma, out);
         }
         if (sink) sink->take(sink->context, Rows{y0, y1 - y0 + 1}, sink_rows.data(), sink_stride);
     }

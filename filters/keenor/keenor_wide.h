@@ -25,11 +25,12 @@ struct OutputWeights {
 int output_row_avx2(const double* luma, const std::uint8_t* in, std::uint8_t* out, int w,
                     const OutputWeights& k);
 
-// One frame row through `cells` whole grid cells of step 4, side by side: cell j stretches the
-// four luma values from luma + 4 j into out + 4 j by the cubics in t of its gain and mean patch
-// at this row, cubics[8 j + 2 a] (gain) and cubics[8 j + 2 a + 1] (mean) the coefficient of
-// t^a, with t[0..3] the pixels' offsets in the cell. Does nothing where the build has no AVX2.
-void cell_rows_avx2(const double* cubics, int cells, const double* t, int offset,
-                    const double* luma, double* out);
+// One frame row through `pairs` pairs of whole grid cells of step 4, u the row's offset in
+// its cells and t[0..3] the pixels' offsets in a cell: cell j stretches the four luma values
+// from luma + 4 j into out + 4 j by its gain and mean patches. Pair p keeps the coefficient
+// c[b][a] (of t^a u^b) of its patches at patches + 64 p + 4 (4 b + a): the gain and the mean
+// of its first cell, then those of its second. Does nothing where the build has no AVX2.
+void cell_pairs_avx2(const double* patches, int pairs, double u, const double* t, int offset,
+                     const double* luma, double* out);
 
 } // namespace keenor::wide
