@@ -1,5 +1,6 @@
 // Gain and mean from the nodes to every pixel (bicubic patches, coefficients once per cell),
 // and the stretch of luma away from its local mean.
+#include "keenor_patch.h"
 #include "keenor_rows.h"
 #include "keenor_wide.h"
 
@@ -39,57 +40,9 @@ inline Lanes operator*(double a, Lanes b) {
 }
 #endif
 
-// p(t, u) = sum of c[b][a] * t^a * u^b over one grid cell, t along the row and u across rows,
-// both 0 at the cell's first node and 1 at the next node line. Rows hold one power of u, so
-// the four coefficients that meet one power of t at a fixed u lie side by side. V is double,
-// or Lanes for the gain patch and the mean patch of a cell at once.
-template <class V> struct PatchOf { V c[4][4]; };
 using Patch = PatchOf<double>;
-
-// Corner values and derivatives of one cell: index 0 = (t 0, u 0), 1 = (1, 0), 2 = (1, 1),
-// 3 = (0, 1). Cross derivatives are 0.
-template <class V> struct CornersOf { V f[4], ft[4], fu[4]; };
 using Corners = CornersOf<double>;
-
-// The unique coefficients for the corners: C = M * G * M^T, with G the Hermite data (values
-// at 0 and 1, then derivatives at 0 and 1, along t in rows and along u in columns) and M the
-// change from the Hermite basis to powers.
-// Inlined: a patch and its corners stay in registers instead of passing through memory.
-template <class V> [[gnu::always_inline]] inline PatchOf<V> make_patch(const CornersOf<V>& k) {
-    const V zero(0.0);
-    const V data[4][4] = {
-        {k.f[0], k.f[3], k.fu[0], k.fu[3]},
-        {k.f[1], k.f[2], k.fu[1], k.fu[2]},
-        {k.ft[0], k.ft[3], zero, zero},
-        {k.ft[1], k.ft[2], zero, zero},
-    };
-    V q[4][4];
-    for (int col = 0; col < 4; ++col) {
-        q[0][col] = data[0][col];
-        q[1][col] = data[2][col];
-        q[2][col] = -3.0 * data[0][col] + 3.0 * data[1][col] - 2.0 * data[2][col] - data[3][col];
-        q[3][col] = 2.0 * data[0][col] - 2.0 * data[1][col] + data[2][col] + data[3][col];
-    }
-    PatchOf<V> p;
-    for (int a = 0; a < 4; ++a) {
-        p.c[0][a] = q[a][0];
-        p.c[1][a] = q[a][2];
-        p.c[2][a] = -3.0 * q[a][0] + 3.0 * q[a][1] - 2.0 * q[a][2] - q[a][3];
-        p.c[3][a] = 2.0 * q[a][0] - 2.0 * q[a][1] + q[a][2] + q[a][3];
-    }
-    return p;
-}
-
-// The patch at a fixed u: four coefficients of a cubic in t.
-template <class V> struct CubicOf { V q[4]; };
 using Cubic = CubicOf<double>;
-
-template <class V> [[gnu::always_inline]] inline CubicOf<V> at_u(const PatchOf<V>& p, V u) {
-    CubicOf<V> c;
-    for (int a = 0; a < 4; ++a)
-        c.q[a] = ((p.c[3][a] * u + p.c[2][a]) * u + p.c[1][a]) * u + p.c[0][a];
-    return c;
-}
 
 double at_t(const Cubic& c, double t) {
     return ((c.q[3] * t + c.q[2]) * t + c.q[1]) * t + c.q[0];
@@ -183,6 +136,13 @@ void store_patch(const PatchOf<Lanes>& p, double* slot) {
             _mm_storeu_pd(slot + 4 * (4 * b + a), p.c[b][a].v);
 }
 
+// The node arrays of node line i (node lines beyond the grid repeat the last one).
+wide::NodeLine node_line(const Geometry& g, const Buffers& b, int i) {
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(std::min(i, g.ny - 1)) * g.nx;
+    return {b.smooth_gain + n, b.mean_field + n, b.d_gain_x + n,
+            b.d_mean_x + n,    b.d_gain_y + n,   b.d_mean_y + n};
+}
+
 // One frame row of one cell: n pixels from its first (N, when not 0, is n known in advance),
 // two at a time, the stretch of luma done while gain and mean are at hand.
 template <int N>
@@ -248,7 +208,13 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
     for (int i = cells.first; i < cells.end(); ++i) {
         int y0, y1;
         cell_span(i, cells_y, g.step, g.h, y0, y1);
-        for (int j = 0; j < cells_x; ++j)
+        int j = 0;
+        if (pairs) {
+            const wide::NodeLine top = node_line(g, b, i), bottom = node_line(g, b, i + 1);
+            wide::pair_patches_avx2(top, bottom, pairs, g.step, patches.data());
+            j = 2 * pairs;
+        }
+        for (; j < cells_x; ++j)
             store_patch(make_patch(both_corners(g, b, i, j)), patch_slot(patches.data(), j));
         for (int y = y0; y <= y1; ++y) {
             const Lanes u(t[y - y0]);

@@ -25,6 +25,19 @@ struct OutputWeights {
 int output_row_avx2(const double* luma, const std::uint8_t* in, std::uint8_t* out, int w,
                     const OutputWeights& k);
 
+// The node arrays of one node line from column 0: the values, the slopes along the row and
+// across rows of the gain and of the mean.
+struct NodeLine {
+    const double *gain, *mean, *gain_dx, *mean_dx, *gain_dy, *mean_dy;
+};
+
+// The gain and mean patches of the first 2 `pairs` cells of a row of cells between node lines
+// `top` and `bottom`, into `patches` as cell_pairs_avx2 takes them. The row of cells has more
+// than 2 `pairs` cells, so no node column beyond the grid is read. Does nothing where the build
+// has no AVX2.
+void pair_patches_avx2(const NodeLine& top, const NodeLine& bottom, int pairs, double step,
+                       double* patches);
+
 // One frame row through `pairs` pairs of whole grid cells of step 4, u the row's offset in
 // its cells and t[0..3] the pixels' offsets in a cell: cell j stretches the four luma values
 // from luma + 4 j into out + 4 j by its gain and mean patches. Pair p keeps the coefficient
