@@ -3,6 +3,7 @@
 // Every kernel gives exactly the bytes of the two-lane form beside it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace keenor::wide {
@@ -24,6 +25,17 @@ struct OutputWeights {
 // it did (a multiple of 4; 0 where the build has no AVX2 form).
 int output_row_avx2(const double* luma, const std::uint8_t* in, std::uint8_t* out, int w,
                     const OutputWeights& k);
+
+// The node bytes of some neighbouring nodes.
+struct NodeBytes {
+    const std::uint8_t *mean, *low, *high;
+};
+
+// node_gains over the first of `count` nodes, four at a time: the mean and the gain of each
+// (as node_gain gives it) into mean_field and gain_field. Returns how many it did (a multiple
+// of 4; 0 where the build has no AVX2 form).
+std::size_t node_gains_avx2(const NodeBytes& nodes, std::size_t count, double correction,
+                            int offset, double* mean_field, double* gain_field);
 
 // The node arrays of one node line from column 0: the values, the slopes along the row and
 // across rows of the gain and of the mean.

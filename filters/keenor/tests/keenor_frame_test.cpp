@@ -17,6 +17,7 @@
 namespace {
 
 using keenor::Settings;
+using keenor_test::at_every_level;
 using keenor_test::Planes;
 
 struct Variant {
@@ -100,16 +101,6 @@ void expect_fast_matches_plain(const Variant& v, int w, int h, int frames, std::
             for (std::ptrdiff_t k = 4 * w; k < pitch; ++k)
                 ASSERT_EQ(out_fast[y * pitch + k], 0x55) << where;
     }
-}
-
-// Runs `check` at every vector level this processor runs: the two-lane forms, then AVX2.
-template <class Check> void at_every_level(Check check) {
-    for (bool avx2 : {false, true}) {
-        if (keenor::wide::use_avx2(avx2) != avx2) continue;
-        SCOPED_TRACE(avx2 ? "AVX2" : "SSE2");
-        check();
-    }
-    keenor::wide::use_avx2(true);
 }
 
 TEST(KeenorFrames, FastKernelsGiveThePlainBytesOverRuns) {
