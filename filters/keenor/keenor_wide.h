@@ -16,6 +16,13 @@ bool avx2();
 // Returns whether they run now.
 bool use_avx2(bool on);
 
+// The colour conversion of the first pixels of one frame row, four at a time: luma into `luma`
+// and, where not null, into `sharp`, and the colour differences into `u` and `v` where those
+// are not null. Returns how many pixels it did (a multiple of 4; 0 where the build has no AVX2
+// form).
+int colour_row_avx2(const std::uint8_t* in, int w, double* luma, double* sharp, double* u,
+                    double* v);
+
 // The factors of the output conversion, handed over so that both forms use the same numbers.
 struct OutputWeights {
     double red_from_v, red_from_u, green_from_u, green_from_v, blue_from_u, blue_from_v;
