@@ -1,6 +1,7 @@
 // Node statistics of the base stage: the mean and the spread of luma in the window around
 // every node, as the node bytes.
 #include "keenor_rows.h"
+#include "keenor_wide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,12 +77,13 @@ void node_statistics_plain(const Geometry& g, const Buffers& b, Rows nodes) {
 // neighbouring 16-bit entries. Window sums stay below 32768 up to a side of 9 (81 * 255).
 class NodeRowStatistics {
   public:
-    static constexpr int kLanes = 8;
+    // Entries per group of nodes: eight for the two-lane forms, sixteen for AVX2.
+    static constexpr int kLanes = 8, kWideLanes = 16;
     static constexpr int kMaxSide = 9;
 
     explicit NodeRowStatistics(const Geometry& g)
         : g_(g), k_(2 * g.radius + 1),
-          length_((g.nx + kLanes - 1) / kLanes * kLanes + (k_ - 1) / g.step + 1),
+          length_((g.nx + kWideLanes - 1) / kWideLanes * kWideLanes + (k_ - 1) / g.step + 1),
           phases_(static_cast<std::size_t>(k_) * g.step * length_, 0),
           sums_(static_cast<std::size_t>(length_)), squares_(static_cast<std::size_t>(length_)),
           below_(static_cast<std::size_t>(length_)),
@@ -93,13 +95,20 @@ class NodeRowStatistics {
     void run(const Buffers& b, int i) {
         split_band(b.luma + static_cast<std::ptrdiff_t>(i) * g_.step * g_.padded_w);
         const double count = static_cast<double>(k_) * k_;
-        window_sums();
+        if (avx2_)
+            wide::window_sums_avx2(window(), g_.nx, sums_.data(), squares_.data());
+        else
+            window_sums();
         for (int j = 0; j < g_.nx; ++j) {
             const double mean = static_cast<double>(sums_[static_cast<std::size_t>(j)]) / count;
             means_[static_cast<std::size_t>(j)] = mean;
             below_[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(static_cast<int>(mean));
         }
-        counts_above();
+        if (avx2_)
+            wide::counts_above_avx2(window(), g_.nx, below_.data(), above_count_.data(),
+                                    above_sum_.data());
+        else
+            counts_above();
         const std::int64_t n = static_cast<std::int64_t>(k_) * k_;
         for (int j = 0; j < g_.nx; ++j) {
             const std::size_t at = static_cast<std::size_t>(j);
@@ -170,7 +179,10 @@ class NodeRowStatistics {
             const double* row = rows + wy * pw;
             std::int16_t* out = phases_.data() + static_cast<std::size_t>(wy) * g_.step * length_;
             std::size_t q = 0;
-            if (g_.step == 4) {
+            if (g_.step == 4 && avx2_) {
+                for (; 4 * q + 32 <= pw; q += 8)
+                    wide::split_32_avx2(row + 4 * q, out + q, static_cast<std::size_t>(length_));
+            } else if (g_.step == 4) {
                 for (; 4 * q + 32 <= pw; q += 8)
                     split_32(row + 4 * q, out + q);
             }
@@ -242,7 +254,12 @@ class NodeRowStatistics {
         }
     }
 
+    wide::Window window() const {
+        return {phases_.data(), offsets_.data(), static_cast<int>(offsets_.size())};
+    }
+
     const Geometry& g_;
+    const bool avx2_ = wide::avx2();
     const int k_;
     const int length_; // entries per phase: the nodes rounded up to whole lanes, and the reach
     std::vector<std::int16_t> phases_;

@@ -44,6 +44,25 @@ struct NodeBytes {
 std::size_t node_gains_avx2(const NodeBytes& nodes, std::size_t count, double correction,
                             int offset, double* mean_field, double* gain_field);
 
+// The window values of a row of nodes, split into phases (see keenor_node_statistics.cpp):
+// value w of node j at phases[offsets[w] + j], for w below `values`. Every phase has room for
+// the nodes rounded up to a multiple of 16 (plus the window's reach).
+struct Window {
+    const std::int16_t* phases;
+    const std::size_t* offsets;
+    int values;
+};
+
+// The window sums and sums of squares of the first `nodes` nodes, 16 at a time (the stores
+// reach the next multiple of 16).
+void window_sums_avx2(const Window& w, int nodes, std::int16_t* sums, std::int32_t* squares);
+// The count and the sum of each window's values above below[j], 16 nodes at a time.
+void counts_above_avx2(const Window& w, int nodes, const std::int16_t* below, std::int16_t* count,
+                       std::int16_t* sum);
+// The bins (truncated, low 8 bits) of 32 values, eight whole cells of step 4, into 8 entries
+// of each of the four phases (`length` entries apart).
+void split_32_avx2(const double* values, std::int16_t* out, std::size_t length);
+
 // The node arrays of one node line from column 0: the values, the slopes along the row and
 // across rows of the gain and of the mean.
 struct NodeLine {
