@@ -7,8 +7,6 @@
 
 #if defined(KEENOR_AVX2)
 #include <immintrin.h>
-
-#include <cstdint>
 #endif
 
 namespace keenor::wide {
@@ -48,33 +46,15 @@ int colour_row_avx2(const std::uint8_t* in, int w, double* luma, double* sharp, 
                                           0, 500, -331, -169, 0);
     const __m256i v_w = _mm256_setr_epi16(-81, -419, 500, 0, -81, -419, 500, 0, -81, -419, 500, 0,
                                           -81, -419, 500, 0);
-    auto four = [&](int x, bool stream) {
+    int x = 0;
+    for (; x + 3 < w; x += 4) {
         const __m256i pixels = wide_four(in + 4 * x);
         const __m256d l = weighted_four(pixels, luma_w);
-        if (stream)
-            _mm256_stream_pd(luma + x, l);
-        else
-            _mm256_storeu_pd(luma + x, l);
+        _mm256_storeu_pd(luma + x, l);
         if (sharp) _mm256_storeu_pd(sharp + x, l);
         if (u) _mm256_storeu_pd(u + x, weighted_four(pixels, u_w));
         if (v) _mm256_storeu_pd(v + x, weighted_four(pixels, v_w));
-    };
-    // Luma goes to memory past the caches, which the plane is far larger than (a later pass
-    // reads it), from its first 32-byte boundary on; the pixels before that are one group of
-    // four with ordinary stores, which the next group partly writes again with the same values.
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(luma);
-    const int head = static_cast<int>((32 - address % 32) % 32 / sizeof(double));
-    if (address % sizeof(double) != 0 || w < head + 4) {
-        int x = 0;
-        for (; x + 3 < w; x += 4)
-            four(x, false);
-        return x;
     }
-    if (head) four(0, false);
-    int x = head;
-    for (; x + 3 < w; x += 4)
-        four(x, true);
-    _mm_sfence(); // the streamed stores are seen before whatever this thread does next
     return x;
 }
 
