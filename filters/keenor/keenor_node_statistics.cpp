@@ -8,7 +8,7 @@
 #include <vector>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include "keenor_phases.h"
 #endif
 
 namespace keenor {
@@ -208,15 +208,7 @@ class NodeRowStatistics {
             }
             v[k] = _mm_packs_epi32(half[0], half[1]);
         }
-        const __m128i t0 = _mm_unpacklo_epi16(v[0], v[1]), t1 = _mm_unpackhi_epi16(v[0], v[1]);
-        const __m128i t2 = _mm_unpacklo_epi16(v[2], v[3]), t3 = _mm_unpackhi_epi16(v[2], v[3]);
-        const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
-        const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
-        const __m128i phase[4] = {_mm_unpacklo_epi64(u0, u2), _mm_unpackhi_epi64(u0, u2),
-                                  _mm_unpacklo_epi64(u1, u3), _mm_unpackhi_epi64(u1, u3)};
-        for (int r = 0; r < 4; ++r)
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(r) * length_), phase[r]);
+        store_phases(v, out, static_cast<std::size_t>(length_));
     }
 
     void window_sums() {

@@ -5,6 +5,8 @@
 #include "keenor_wide.h"
 
 #if defined(KEENOR_AVX2)
+#include "keenor_phases.h"
+
 #include <immintrin.h>
 #endif
 
@@ -66,14 +68,7 @@ void split_32_avx2(const double* values, std::int16_t* out, std::size_t length) 
         const __m128i second = _mm256_cvttpd_epi32(_mm256_loadu_pd(values + 8 * k + 4));
         v[k] = _mm_packs_epi32(_mm_and_si128(first, low_byte), _mm_and_si128(second, low_byte));
     }
-    const __m128i t0 = _mm_unpacklo_epi16(v[0], v[1]), t1 = _mm_unpackhi_epi16(v[0], v[1]);
-    const __m128i t2 = _mm_unpacklo_epi16(v[2], v[3]), t3 = _mm_unpackhi_epi16(v[2], v[3]);
-    const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
-    const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
-    const __m128i phase[4] = {_mm_unpacklo_epi64(u0, u2), _mm_unpackhi_epi64(u0, u2),
-                              _mm_unpacklo_epi64(u1, u3), _mm_unpackhi_epi64(u1, u3)};
-    for (std::size_t r = 0; r < 4; ++r)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + r * length), phase[r]);
+    store_phases(v, out, length);
 }
 
 #else
