@@ -71,10 +71,11 @@ void node_statistics_plain(const Geometry& g, const Buffers& b, Rows nodes) {
 // all in exact integers, from the window's sum, sum of squares and the count and sum of its
 // values above `below`.
 //
-// Windows of eight neighbouring nodes are taken at once: each band row is split into its
-// `step` phases (columns step * q + r go to phase r at q), so the value at window column dx of
-// node j lies at position j + dx / step of phase dx % step and eight nodes' values are eight
-// neighbouring 16-bit entries. Window sums stay below 32768 up to a side of 9 (81 * 255).
+// Windows of eight neighbouring nodes (sixteen with AVX2) are taken at once: each band row is
+// split into its `step` phases (columns step * q + r go to phase r at q), so the value at
+// window column dx of node j lies at position j + dx / step of phase dx % step and eight
+// nodes' values are eight neighbouring 16-bit entries. Window sums stay below 32768 up to a
+// side of 9 (81 * 255).
 class NodeRowStatistics {
   public:
     // Entries per group of nodes: eight for the two-lane forms, sixteen for AVX2.
