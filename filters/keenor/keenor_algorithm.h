@@ -97,7 +97,8 @@ void convert_colours(const Geometry& g, const std::uint8_t* src, std::ptrdiff_t 
                      const Buffers& b, Kernels kernels, bool fill_sharp = true);
 void extend_borders(const Geometry& g, double* plane);
 void node_statistics(const Geometry& g, const Buffers& b, Kernels kernels);
-void node_gains(const Geometry& g, const Buffers& b, double correction, int offset);
+void node_gains(const Geometry& g, const Buffers& b, double correction, int offset,
+                Kernels kernels = Kernels::plain);
 void smooth_gains(const Geometry& g, const Buffers& b);
 void node_slopes(const Geometry& g, const Buffers& b, Kernels kernels = Kernels::plain);
 // Fills gain_plane and mean_plane over the frame and then applies them to sharp_luma. The fast

@@ -100,7 +100,7 @@ void run_frame_in_bands(const Settings& s, const Geometry& g, const Buffers& b,
         extend_margin_rows(g, b.luma); // a few rows: on this thread
         in_bands(pool, node_rows(g), [&](Rows rows) {
             node_statistics(g, b, fast, rows);
-            node_gains(g, b, s.correction, s.offset, rows);
+            node_gains(g, b, s.correction, s.offset, fast, rows);
         });
         in_bands(pool, node_rows(g), [&](Rows rows) { smooth_gain_rows(g, b, rows); });
         finish_smooth_gains(g, b);

@@ -65,6 +65,7 @@ void convert_colours(const Geometry& g, const std::uint8_t* src, std::ptrdiff_t 
             double* const u_out = fill_chroma ? b.chroma_u + row : nullptr;
             double* const v_out = fill_chroma ? b.chroma_v + row : nullptr;
             const int w = g.w;
+            if (wide::avx2()) x = wide::colour_row_avx2(p, w, luma_out, sharp_out, u_out, v_out);
             for (; x + 1 < w; x += 2) {
                 const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4 * x));
                 const __m128i wide = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());

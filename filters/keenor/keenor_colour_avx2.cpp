@@ -1,8 +1,8 @@
-// The output conversion from the source four pixels at a time (built with AVX2 in x86 builds;
-// see CMakeLists.txt, and chosen at load by what the processor offers). Exactly the bytes of
-// the two-lane form: the same integer sums, the same double operations in the same order,
-// only four lanes to an instruction. Nothing here is inline code shared with other files, so
-// no function built for AVX2 can stand in for one of theirs.
+// The colour conversion and the output conversion from the source four pixels at a time (built
+// with AVX2 in x86 builds; see CMakeLists.txt, and chosen at load by what the processor offers).
+// Exactly the bytes of the two-lane forms: the same integer sums, the same double operations in
+// the same order, only four lanes to an instruction. Nothing here is inline code shared with
+// other files, so no function built for AVX2 can stand in for one of theirs.
 #include "keenor_wide.h"
 
 #if defined(KEENOR_AVX2)
@@ -15,7 +15,7 @@ namespace keenor::wide {
 
 namespace {
 
-// The colour difference of four pixels (16 bytes widened to 16-bit lanes) for the weights
+// The weighted sum of four pixels (16 bytes widened to 16-bit lanes) for the weights
 // (blue, green, red, 0): exact 32-bit sums, then scaled by 0.001.
 __m256d weighted_four(__m256i pixels, __m256i weights) {
     const __m256i pairs = _mm256_madd_epi16(pixels, weights); // (b, g) and (r, 0) per pixel
@@ -32,7 +32,31 @@ __m128i clamp_four(__m256d v) {
         _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0)));
 }
 
+__m256i wide_four(const std::uint8_t* in) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+}
+
 } // namespace
+
+int colour_row_avx2(const std::uint8_t* in, int w, double* luma, double* sharp, double* u,
+                    double* v) {
+    const __m256i luma_w =
+        _mm256_setr_epi16(114, 587, 299, 0, 114, 587, 299, 0, 114, 587, 299, 0, 114, 587, 299, 0);
+    const __m256i u_w = _mm256_setr_epi16(500, -331, -169, 0, 500, -331, -169, 0, 500, -331, -169,
+                                          0, 500, -331, -169, 0);
+    const __m256i v_w = _mm256_setr_epi16(-81, -419, 500, 0, -81, -419, 500, 0, -81, -419, 500, 0,
+                                          -81, -419, 500, 0);
+    int x = 0;
+    for (; x + 3 < w; x += 4) {
+        const __m256i pixels = wide_four(in + 4 * x);
+        const __m256d l = weighted_four(pixels, luma_w);
+        _mm256_storeu_pd(luma + x, l);
+        if (sharp) _mm256_storeu_pd(sharp + x, l);
+        if (u) _mm256_storeu_pd(u + x, weighted_four(pixels, u_w));
+        if (v) _mm256_storeu_pd(v + x, weighted_four(pixels, v_w));
+    }
+    return x;
+}
 
 int output_row_avx2(const double* luma, const std::uint8_t* in, std::uint8_t* out, int w,
                     const OutputWeights& k) {
@@ -47,8 +71,7 @@ int output_row_avx2(const double* luma, const std::uint8_t* in, std::uint8_t* ou
     int x = 0;
     for (; x + 3 < w; x += 4) {
         // All four pixels are read before any byte of them is written: in may be out.
-        const __m256i wide =
-            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x)));
+        const __m256i wide = wide_four(in + 4 * x);
         const __m256d u = weighted_four(wide, u_w), v = weighted_four(wide, v_w);
         const __m256d l = _mm256_loadu_pd(luma + x);
         const __m256d red =
@@ -66,6 +89,10 @@ int output_row_avx2(const double* luma, const std::uint8_t* in, std::uint8_t* ou
 }
 
 #else
+
+int colour_row_avx2(const std::uint8_t*, int, double*, double*, double*, double*) {
+    return 0;
+}
 
 int output_row_avx2(const double*, const std::uint8_t*, std::uint8_t*, int, const OutputWeights&) {
     return 0;

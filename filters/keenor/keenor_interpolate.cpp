@@ -1,5 +1,6 @@
 // Gain and mean from the nodes to every pixel (bicubic patches, coefficients once per cell),
 // and the stretch of luma away from its local mean.
+#include "keenor_patch.h"
 #include "keenor_rows.h"
 #include "keenor_wide.h"
 
@@ -39,57 +40,9 @@ inline Lanes operator*(double a, Lanes b) {
 }
 #endif
 
-// p(t, u) = sum of c[b][a] * t^a * u^b over one grid cell, t along the row and u across rows,
-// both 0 at the cell's first node and 1 at the next node line. Rows hold one power of u, so
-// the four coefficients that meet one power of t at a fixed u lie side by side. V is double,
-// or Lanes for the gain patch and the mean patch of a cell at once.
-template <class V> struct PatchOf { V c[4][4]; };
 using Patch = PatchOf<double>;
-
-// Corner values and derivatives of one cell: index 0 = (t 0, u 0), 1 = (1, 0), 2 = (1, 1),
-// 3 = (0, 1). Cross derivatives are 0.
-template <class V> struct CornersOf { V f[4], ft[4], fu[4]; };
 using Corners = CornersOf<double>;
-
-// The unique coefficients for the corners: C = M * G * M^T, with G the Hermite data (values
-// at 0 and 1, then derivatives at 0 and 1, along t in rows and along u in columns) and M the
-// change from the Hermite basis to powers.
-// Inlined: a patch and its corners stay in registers instead of passing through memory.
-template <class V> [[gnu::always_inline]] inline PatchOf<V> make_patch(const CornersOf<V>& k) {
-    const V zero(0.0);
-    const V data[4][4] = {
-        {k.f[0], k.f[3], k.fu[0], k.fu[3]},
-        {k.f[1], k.f[2], k.fu[1], k.fu[2]},
-        {k.ft[0], k.ft[3], zero, zero},
-        {k.ft[1], k.ft[2], zero, zero},
-    };
-    V q[4][4];
-    for (int col = 0; col < 4; ++col) {
-        q[0][col] = data[0][col];
-        q[1][col] = data[2][col];
-        q[2][col] = -3.0 * data[0][col] + 3.0 * data[1][col] - 2.0 * data[2][col] - data[3][col];
-        q[3][col] = 2.0 * data[0][col] - 2.0 * data[1][col] + data[2][col] + data[3][col];
-    }
-    PatchOf<V> p;
-    for (int a = 0; a < 4; ++a) {
-        p.c[0][a] = q[a][0];
-        p.c[1][a] = q[a][2];
-        p.c[2][a] = -3.0 * q[a][0] + 3.0 * q[a][1] - 2.0 * q[a][2] - q[a][3];
-        p.c[3][a] = 2.0 * q[a][0] - 2.0 * q[a][1] + q[a][2] + q[a][3];
-    }
-    return p;
-}
-
-// The patch at a fixed u: four coefficients of a cubic in t.
-template <class V> struct CubicOf { V q[4]; };
 using Cubic = CubicOf<double>;
-
-template <class V> [[gnu::always_inline]] inline CubicOf<V> at_u(const PatchOf<V>& p, V u) {
-    CubicOf<V> c;
-    for (int a = 0; a < 4; ++a)
-        c.q[a] = ((p.c[3][a] * u + p.c[2][a]) * u + p.c[1][a]) * u + p.c[0][a];
-    return c;
-}
 
 double at_t(const Cubic& c, double t) {
     return ((c.q[3] * t + c.q[2]) * t + c.q[1]) * t + c.q[0];
@@ -170,12 +123,36 @@ __m128d cubic(const __m128d q[4], __m128d t) {
         q[0]);
 }
 
+// The patches of a row of cells side by side in pairs of cells, as the AVX2 kernel takes them
+// (keenor_wide.h): coefficient c[b][a] of cell j at patch_slot(j) + 4 (4 b + a), the gain
+// then the mean.
+constexpr int kPairValues = 64;
+double* patch_slot(double* patches, int j) {
+    return patches + static_cast<std::ptrdiff_t>(j / 2) * kPairValues + 2 * (j % 2);
+}
+void store_patch(const PatchOf<Lanes>& p, double* slot) {
+    for (int b = 0; b < 4; ++b)
+        for (int a = 0; a < 4; ++a)
+            _mm_storeu_pd(slot + 4 * (4 * b + a), p.c[b][a].v);
+}
+
+// The node arrays of node line i (node lines beyond the grid repeat the last one).
+wide::NodeLine node_line(const Geometry& g, const Buffers& b, int i) {
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(std::min(i, g.ny - 1)) * g.nx;
+    return {b.smooth_gain + n, b.mean_field + n, b.d_gain_x + n,
+            b.d_mean_x + n,    b.d_gain_y + n,   b.d_mean_y + n};
+}
+
 // One frame row of one cell: n pixels from its first (N, when not 0, is n known in advance),
 // two at a time, the stretch of luma done while gain and mean are at hand.
 template <int N>
-[[gnu::always_inline]] inline void cell_row(const PatchOf<Lanes>& patch, Lanes u, const double* t,
-                                            int n, __m128d off, const double* luma, double* out) {
+[[gnu::always_inline]] inline void cell_row(const double* slot, Lanes u, const double* t, int n,
+                                            __m128d off, const double* luma, double* out) {
     if (N) n = N;
+    PatchOf<Lanes> patch;
+    for (int b = 0; b < 4; ++b)
+        for (int a = 0; a < 4; ++a)
+            patch.c[b][a] = Lanes(_mm_loadu_pd(slot + 4 * (4 * b + a)));
     const CubicOf<Lanes> both = at_u(patch, u);
     __m128d gq[4], mq[4];
     for (int a = 0; a < 4; ++a) {
@@ -218,12 +195,10 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
     const double* t = steps.data();
     const __m128d off = _mm_set1_pd(offset);
     const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
-    std::vector<PatchOf<Lanes>> patches(static_cast<std::size_t>(cells_x));
-    const PatchOf<Lanes>* patch = patches.data();
-    // Whole cells of step 4 with AVX2 (a row with a whole cell is wider than 4 pixels, so the
-    // four offsets are in `steps`).
-    const bool four_wide = STEP == 4 && cells_x > 1 && wide::avx2();
-    std::vector<double> cubics(four_wide ? 8 * static_cast<std::size_t>(cells_x) : 0);
+    std::vector<double> patches(static_cast<std::size_t>((cells_x + 1) / 2) * kPairValues);
+    // Pairs of whole cells of step 4 with AVX2 (a row with a whole cell is wider than 4 pixels,
+    // so the four offsets are in `steps`).
+    const int pairs = STEP == 4 && wide::avx2() ? (cells_x - 1) / 2 : 0;
     // A row of cells has at most step + 1 frame rows (the last one also takes the last line).
     const std::ptrdiff_t sink_stride = g.w;
     std::vector<double> sink_rows(
@@ -233,30 +208,30 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
     for (int i = cells.first; i < cells.end(); ++i) {
         int y0, y1;
         cell_span(i, cells_y, g.step, g.h, y0, y1);
-        for (int j = 0; j < cells_x; ++j)
-            patches[static_cast<std::size_t>(j)] = make_patch(both_corners(g, b, i, j));
+        int j = 0;
+        if (pairs) {
+            const wide::NodeLine top = node_line(g, b, i), bottom = node_line(g, b, i + 1);
+            wide::pair_patches_avx2(top, bottom, pairs, g.step, patches.data());
+            j = 2 * pairs;
+        }
+        for (; j < cells_x; ++j)
+            store_patch(make_patch(both_corners(g, b, i, j)), patch_slot(patches.data(), j));
         for (int y = y0; y <= y1; ++y) {
             const Lanes u(t[y - y0]);
             const std::ptrdiff_t row = g.at(0, y);
             const double* luma = b.luma + row;
             double* out = sink ? sink_rows.data() + (y - y0) * sink_stride : b.sharp_luma + row;
-            int j = 0;
-            if (four_wide) {
-                // The cubics of the row's whole cells, then four pixels to an instruction.
-                for (; j + 1 < cells_x; ++j) {
-                    const CubicOf<Lanes> both = at_u(patch[j], u);
-                    for (int a = 0; a < 4; ++a)
-                        _mm_storeu_pd(cubics.data() + 8 * j + 2 * a, both.q[a].v);
-                }
-                wide::cell_rows_avx2(cubics.data(), j, t, offset, luma, out);
-                luma += static_cast<std::ptrdiff_t>(j) * g.step;
-                out += static_cast<std::ptrdiff_t>(j) * g.step;
+            if (pairs) {
+                wide::cell_pairs_avx2(patches.data(), pairs, t[y - y0], t, offset, luma, out);
+                luma += static_cast<std::ptrdiff_t>(2 * pairs) * g.step;
+                out += static_cast<std::ptrdiff_t>(2 * pairs) * g.step;
             }
+            int j = 2 * pairs;
             for (; j + 1 < cells_x; ++j, luma += g.step, out += g.step)
-                cell_row<STEP>(patch[j], u, t, g.step, off, luma, out);
+                cell_row<STEP>(patch_slot(patches.data(), j), u, t, g.step, off, luma, out);
             int x0, x1;
             cell_span(j, cells_x, g.step, g.w, x0, x1);
-            cell_row<0>(patch[j], u, t, x1 - x0 + 1, off, luma, out);
+            cell_row<0>(patch_slot(patches.data(), j), u, t, x1 - x0 + 1, off, luma, out);
         }
         if (sink) sink->take(sink->context, Rows{y0, y1 - y0 + 1}, sink_rows.data(), sink_stride);
     }

@@ -1,13 +1,14 @@
 // Node statistics of the base stage: the mean and the spread of luma in the window around
 // every node, as the node bytes.
 #include "keenor_rows.h"
+#include "keenor_wide.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include "keenor_phases.h"
 #endif
 
 namespace keenor {
@@ -70,18 +71,20 @@ void node_statistics_plain(const Geometry& g, const Buffers& b, Rows nodes) {
 // all in exact integers, from the window's sum, sum of squares and the count and sum of its
 // values above `below`.
 //
-// Windows of eight neighbouring nodes are taken at once: each band row is split into its
-// `step` phases (columns step * q + r go to phase r at q), so the value at window column dx of
-// node j lies at position j + dx / step of phase dx % step and eight nodes' values are eight
-// neighbouring 16-bit entries. Window sums stay below 32768 up to a side of 9 (81 * 255).
+// Windows of eight neighbouring nodes (sixteen with AVX2) are taken at once: each band row is
+// split into its `step` phases (columns step * q + r go to phase r at q), so the value at
+// window column dx of node j lies at position j + dx / step of phase dx % step and eight
+// nodes' values are eight neighbouring 16-bit entries. Window sums stay below 32768 up to a
+// side of 9 (81 * 255).
 class NodeRowStatistics {
   public:
-    static constexpr int kLanes = 8;
+    // Entries per group of nodes: eight for the two-lane forms, sixteen for AVX2.
+    static constexpr int kLanes = 8, kWideLanes = 16;
     static constexpr int kMaxSide = 9;
 
     explicit NodeRowStatistics(const Geometry& g)
         : g_(g), k_(2 * g.radius + 1),
-          length_((g.nx + kLanes - 1) / kLanes * kLanes + (k_ - 1) / g.step + 1),
+          length_((g.nx + kWideLanes - 1) / kWideLanes * kWideLanes + (k_ - 1) / g.step + 1),
           phases_(static_cast<std::size_t>(k_) * g.step * length_, 0),
           sums_(static_cast<std::size_t>(length_)), squares_(static_cast<std::size_t>(length_)),
           below_(static_cast<std::size_t>(length_)),
@@ -93,13 +96,20 @@ class NodeRowStatistics {
     void run(const Buffers& b, int i) {
         split_band(b.luma + static_cast<std::ptrdiff_t>(i) * g_.step * g_.padded_w);
         const double count = static_cast<double>(k_) * k_;
-        window_sums();
+        if (avx2_)
+            wide::window_sums_avx2(window(), g_.nx, sums_.data(), squares_.data());
+        else
+            window_sums();
         for (int j = 0; j < g_.nx; ++j) {
             const double mean = static_cast<double>(sums_[static_cast<std::size_t>(j)]) / count;
             means_[static_cast<std::size_t>(j)] = mean;
             below_[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(static_cast<int>(mean));
         }
-        counts_above();
+        if (avx2_)
+            wide::counts_above_avx2(window(), g_.nx, below_.data(), above_count_.data(),
+                                    above_sum_.data());
+        else
+            counts_above();
         const std::int64_t n = static_cast<std::int64_t>(k_) * k_;
         for (int j = 0; j < g_.nx; ++j) {
             const std::size_t at = static_cast<std::size_t>(j);
@@ -170,7 +180,10 @@ class NodeRowStatistics {
             const double* row = rows + wy * pw;
             std::int16_t* out = phases_.data() + static_cast<std::size_t>(wy) * g_.step * length_;
             std::size_t q = 0;
-            if (g_.step == 4) {
+            if (g_.step == 4 && avx2_) {
+                for (; 4 * q + 32 <= pw; q += 8)
+                    wide::split_32_avx2(row + 4 * q, out + q, static_cast<std::size_t>(length_));
+            } else if (g_.step == 4) {
                 for (; 4 * q + 32 <= pw; q += 8)
                     split_32(row + 4 * q, out + q);
             }
@@ -196,15 +209,7 @@ class NodeRowStatistics {
             }
             v[k] = _mm_packs_epi32(half[0], half[1]);
         }
-        const __m128i t0 = _mm_unpacklo_epi16(v[0], v[1]), t1 = _mm_unpackhi_epi16(v[0], v[1]);
-        const __m128i t2 = _mm_unpacklo_epi16(v[2], v[3]), t3 = _mm_unpackhi_epi16(v[2], v[3]);
-        const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
-        const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
-        const __m128i phase[4] = {_mm_unpacklo_epi64(u0, u2), _mm_unpackhi_epi64(u0, u2),
-                                  _mm_unpacklo_epi64(u1, u3), _mm_unpackhi_epi64(u1, u3)};
-        for (int r = 0; r < 4; ++r)
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(r) * length_), phase[r]);
+        store_phases(v, out, static_cast<std::size_t>(length_));
     }
 
     void window_sums() {
@@ -242,7 +247,12 @@ class NodeRowStatistics {
         }
     }
 
+    wide::Window window() const {
+        return {phases_.data(), offsets_.data(), static_cast<int>(offsets_.size())};
+    }
+
     const Geometry& g_;
+    const bool avx2_ = wide::avx2();
     const int k_;
     const int length_; // entries per phase: the nodes rounded up to whole lanes, and the reach
     std::vector<std::int16_t> phases_;

@@ -1,6 +1,7 @@
 // The coarse grid of the base stage: border extension, node gains, gain smoothing and node
 // slopes.
 #include "keenor_rows.h"
+#include "keenor_wide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,14 +71,22 @@ NodeGain node_gain(int mean, int low, int high, double correction, int offset) {
     return {g, a, bb};
 }
 
-void node_gains(const Geometry& g, const Buffers& b, double correction, int offset) {
-    node_gains(g, b, correction, offset, node_rows(g));
+void node_gains(const Geometry& g, const Buffers& b, double correction, int offset,
+                Kernels kernels) {
+    node_gains(g, b, correction, offset, kernels, node_rows(g));
 }
 
-void node_gains(const Geometry& g, const Buffers& b, double correction, int offset, Rows nodes) {
+void node_gains(const Geometry& g, const Buffers& b, double correction, int offset, Kernels kernels,
+                Rows nodes) {
     const std::size_t nx = static_cast<std::size_t>(g.nx);
     const std::size_t end = static_cast<std::size_t>(nodes.end()) * nx;
-    for (std::size_t n = static_cast<std::size_t>(nodes.first) * nx; n < end; ++n) {
+    std::size_t n = static_cast<std::size_t>(nodes.first) * nx;
+    if (kernels == Kernels::fast && wide::avx2()) {
+        const wide::NodeBytes bytes{b.node_mean + n, b.node_low + n, b.node_high + n};
+        n += wide::node_gains_avx2(bytes, end - n, correction, offset, b.mean_field + n,
+                                   b.gain_field + n);
+    }
+    for (; n < end; ++n) {
         const int mean = b.node_mean[n];
         b.mean_field[n] = mean;
         b.gain_field[n] = node_gain(mean, b.node_low[n], b.node_high[n], correction, offset).gain;

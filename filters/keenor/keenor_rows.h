@@ -39,7 +39,8 @@ void extend_row_ends(const Geometry& g, double* plane, Rows frame);
 void extend_margin_rows(const Geometry& g, double* plane);
 // Node statistics and node gains of some node rows.
 void node_statistics(const Geometry& g, const Buffers& b, Kernels kernels, Rows nodes);
-void node_gains(const Geometry& g, const Buffers& b, double correction, int offset, Rows nodes);
+void node_gains(const Geometry& g, const Buffers& b, double correction, int offset, Kernels kernels,
+                Rows nodes);
 // The smoothing of some node rows' interior nodes, then (once every row is smoothed) the first
 // and the last row.
 void smooth_gain_rows(const Geometry& g, const Buffers& b, Rows nodes);

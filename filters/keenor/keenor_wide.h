@@ -3,6 +3,7 @@
 // Every kernel gives exactly the bytes of the two-lane form beside it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace keenor::wide {
@@ -15,6 +16,13 @@ bool avx2();
 // Returns whether they run now.
 bool use_avx2(bool on);
 
+// The colour conversion of the first pixels of one frame row, four at a time: luma into `luma`
+// and, where not null, into `sharp`, and the colour differences into `u` and `v` where those
+// are not null. Returns how many pixels it did (a multiple of 4; 0 where the build has no AVX2
+// form).
+int colour_row_avx2(const std::uint8_t* in, int w, double* luma, double* sharp, double* u,
+                    double* v);
+
 // The factors of the output conversion, handed over so that both forms use the same numbers.
 struct OutputWeights {
     double red_from_v, red_from_u, green_from_u, green_from_v, blue_from_u, blue_from_v;
@@ -25,11 +33,55 @@ struct OutputWeights {
 int output_row_avx2(const double* luma, const std::uint8_t* in, std::uint8_t* out, int w,
                     const OutputWeights& k);
 
-// One frame row through `cells` whole grid cells of step 4, side by side: cell j stretches the
-// four luma values from luma + 4 j into out + 4 j by the cubics in t of its gain and mean patch
-// at this row, cubics[8 j + 2 a] (gain) and cubics[8 j + 2 a + 1] (mean) the coefficient of
-// t^a, with t[0..3] the pixels' offsets in the cell. Does nothing where the build has no AVX2.
-void cell_rows_avx2(const double* cubics, int cells, const double* t, int offset,
-                    const double* luma, double* out);
+// The node bytes of some neighbouring nodes.
+struct NodeBytes {
+    const std::uint8_t *mean, *low, *high;
+};
+
+// node_gains over the first of `count` nodes, four at a time: the mean and the gain of each
+// (as node_gain gives it) into mean_field and gain_field. Returns how many it did (a multiple
+// of 4; 0 where the build has no AVX2 form).
+std::size_t node_gains_avx2(const NodeBytes& nodes, std::size_t count, double correction,
+                            int offset, double* mean_field, double* gain_field);
+
+// The window values of a row of nodes, split into phases (see keenor_node_statistics.cpp):
+// value w of node j at phases[offsets[w] + j], for w below `values`. Every phase has room for
+// the nodes rounded up to a multiple of 16 (plus the window's reach).
+struct Window {
+    const std::int16_t* phases;
+    const std::size_t* offsets;
+    int values;
+};
+
+// The window sums and sums of squares of the first `nodes` nodes, 16 at a time (the stores
+// reach the next multiple of 16).
+void window_sums_avx2(const Window& w, int nodes, std::int16_t* sums, std::int32_t* squares);
+// The count and the sum of each window's values above below[j], 16 nodes at a time.
+void counts_above_avx2(const Window& w, int nodes, const std::int16_t* below, std::int16_t* count,
+                       std::int16_t* sum);
+// The bins (truncated, low 8 bits) of 32 values, eight whole cells of step 4, into 8 entries
+// of each of the four phases (`length` entries apart).
+void split_32_avx2(const double* values, std::int16_t* out, std::size_t length);
+
+// The node arrays of one node line from column 0: the values, the slopes along the row and
+// across rows of the gain and of the mean.
+struct NodeLine {
+    const double *gain, *mean, *gain_dx, *mean_dx, *gain_dy, *mean_dy;
+};
+
+// The gain and mean patches of the first 2 `pairs` cells of a row of cells between node lines
+// `top` and `bottom`, into `patches` as cell_pairs_avx2 takes them. The row of cells has more
+// than 2 `pairs` cells, so no node column beyond the grid is read. Does nothing where the build
+// has no AVX2.
+void pair_patches_avx2(const NodeLine& top, const NodeLine& bottom, int pairs, double step,
+                       double* patches);
+
+// One frame row through `pairs` pairs of whole grid cells of step 4, u the row's offset in
+// its cells and t[0..3] the pixels' offsets in a cell: cell j stretches the four luma values
+// from luma + 4 j into out + 4 j by its gain and mean patches. Pair p keeps the coefficient
+// c[b][a] (of t^a u^b) of its patches at patches + 64 p + 4 (4 b + a): the gain and the mean
+// of its first cell, then those of its second. Does nothing where the build has no AVX2.
+void cell_pairs_avx2(const double* patches, int pairs, double u, const double* t, int offset,
+                     const double* luma, double* out);
 
 } // namespace keenor::wide

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,7 +16,12 @@
 namespace {
 
 using keenor::Geometry;
+using keenor_test::at_every_level;
 using keenor_test::Planes;
+
+bool same_bits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 Geometry geometry(int w, int h, int step = 4, int radius = 2) {
     Geometry g;
@@ -159,6 +165,55 @@ TEST(KeenorNodes, GainAndCutBack) {
         EXPECT_EQ(n.low_end, c.low_end) << c.mean << " " << c.low << " " << c.high;
         EXPECT_EQ(n.high_end, c.high_end) << c.mean << " " << c.low << " " << c.high;
     }
+}
+
+// The fast node gains (at every vector level the processor runs) give node_gain's bits for
+// every node: every mean with band edges on it, next to it, further off and at the ends of
+// the range, then random node bytes in any order; corrections and offsets that make every
+// cut-back fire; node rows that start and end anywhere in a vector.
+TEST(KeenorNodes, FastGainsMatchNodeGain) {
+    Planes p(geometry(385, 401)); // 97 x 101 nodes
+    const std::size_t count = p.g.node_count();
+    const auto noise = testing_support::random_bytes(3 * count, 77);
+    std::size_t n = 0;
+    for (int m = 0; m < 256; ++m)
+        for (int low : {m, m - 1, m - 5, m - 30, 0, int{noise[n]}})
+            for (int high : {m, m + 1, m + 7, m + 57, 255, int{noise[n + 1]}}) {
+                p.mean[n] = static_cast<std::uint8_t>(m);
+                p.low[n] = static_cast<std::uint8_t>(std::max(low, 0));
+                p.high[n] = static_cast<std::uint8_t>(std::min(high, 255));
+                ++n;
+            }
+    for (; n < count; ++n)
+        p.mean[n] = noise[3 * n], p.low[n] = noise[3 * n + 1], p.high[n] = noise[3 * n + 2];
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double corrections[] = {0.0, 1.0, 1.5, 2.0, 5.0, -3.0, 1e300, nan};
+    const keenor::Rows parts[] = {keenor::node_rows(p.g), {1, 1}, {2, 7}, {100, 1}};
+    for (double correction : corrections)
+        for (int offset : {0, 120, -200, 255, -255}) {
+            at_every_level([&] {
+                for (const keenor::Rows& rows : parts) {
+                    std::fill(p.nodes[5].begin(), p.nodes[5].end(), -1.0);
+                    std::fill(p.nodes[6].begin(), p.nodes[6].end(), -1.0);
+                    keenor::node_gains(p.g, p.b, correction, offset, keenor::Kernels::fast, rows);
+                    for (n = 0; n < count; ++n) {
+                        const int i = static_cast<int>(n) / p.g.nx;
+                        if (i < rows.first || i >= rows.end()) { // not to be written
+                            ASSERT_EQ(p.b.gain_field[n], -1.0) << "node " << n;
+                            ASSERT_EQ(p.b.mean_field[n], -1.0) << "node " << n;
+                            continue;
+                        }
+                        const double g =
+                            keenor::node_gain(p.mean[n], p.low[n], p.high[n], correction, offset)
+                                .gain;
+                        ASSERT_TRUE(same_bits(p.b.gain_field[n], g))
+                            << "node " << n << " correction " << correction << " offset " << offset
+                            << ": " << p.b.gain_field[n] << " != " << g;
+                        ASSERT_EQ(p.b.mean_field[n], p.mean[n]) << "node " << n;
+                    }
+                }
+            });
+        }
 }
 
 TEST(KeenorNodes, SmoothingAndSlopes) {

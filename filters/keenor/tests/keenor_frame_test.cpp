@@ -17,6 +17,7 @@
 namespace {
 
 using keenor::Settings;
+using keenor_test::at_every_level;
 using keenor_test::Planes;
 
 struct Variant {
@@ -102,19 +103,12 @@ void expect_fast_matches_plain(const Variant& v, int w, int h, int frames, std::
     }
 }
 
-// Runs `check` at every vector level this processor runs: the two-lane forms, then AVX2.
-template <class Check> void at_every_level(Check check) {
-    for (bool avx2 : {false, true}) {
-        if (keenor::wide::use_avx2(avx2) != avx2) continue;
-        SCOPED_TRACE(avx2 ? "AVX2" : "SSE2");
-        check();
-    }
-    keenor::wide::use_avx2(true);
-}
-
 TEST(KeenorFrames, FastKernelsGiveThePlainBytesOverRuns) {
-    // 33 and 17 are sizes where both steps 4 and 8 divide the size less one.
-    const int sizes[][2] = {{37, 23}, {33, 17}, {64, 48}, {121, 9}};
+    // 33 and 17 are sizes where both steps 4 and 8 divide the size less one. With step 4, rows
+    // of 37 and 121 pixels have an odd number of cells, 64 and 42 an even number, and 39 and 42
+    // end in a cell narrower than the step: the wide kernels take whole cells in pairs, and the
+    // two-lane forms the rest.
+    const int sizes[][2] = {{37, 23}, {33, 17}, {64, 48}, {121, 9}, {39, 14}, {42, 11}};
     at_every_level([&] {
         std::uint32_t seed = 1;
         for (const Variant& v : variants())
@@ -197,8 +191,8 @@ void expect_bands_match_one_thread(const Variant& v, int w, int h, int frames, s
 // the size less one, odd heights whose last row pair reaches past the frame, and tall frames
 // cut into many bands.
 TEST(KeenorBands, SameBytesAndBuffersForAnyNumberOfThreads) {
-    const int sizes[][2] = {{1, 1},   {3, 5},   {5, 3},   {2, 25},  {13, 5},
-                            {33, 17}, {37, 23}, {19, 61}, {64, 48}, {121, 9}};
+    const int sizes[][2] = {{1, 1},   {3, 5},   {5, 3},   {2, 25},  {13, 5},  {33, 17},
+                            {37, 23}, {19, 61}, {64, 48}, {121, 9}, {39, 14}, {42, 11}};
     at_every_level([&] {
         std::uint32_t seed = 900;
         for (const Variant& v : variants())

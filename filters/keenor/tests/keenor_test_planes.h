@@ -4,6 +4,9 @@
 
 #include "keenor_algorithm.h"
 #include "keenor_presets.h"
+#include "keenor_wide.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
@@ -97,6 +100,16 @@ inline keenor::Settings settings_of(const keenor::Preset& p) {
     s.strength = p.strength;
     s.pixel_threshold = p.pixel_threshold;
     return s;
+}
+
+// Runs `check` at every vector level this processor runs: the two-lane forms, then AVX2.
+template <class Check> void at_every_level(Check check) {
+    for (bool avx2 : {false, true}) {
+        if (keenor::wide::use_avx2(avx2) != avx2) continue;
+        SCOPED_TRACE(avx2 ? "AVX2" : "SSE2");
+        check();
+    }
+    keenor::wide::use_avx2(true);
 }
 
 } // namespace keenor_test

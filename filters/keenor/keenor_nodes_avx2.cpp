@@ -1,0 +1,78 @@
+// The node gains four nodes at a time (built with AVX2 in x86 builds; see CMakeLists.txt, and
+// chosen at load by what the processor offers). Exactly the gains of node_gain: both sides of
+// each choice are worked out with the same double operations in the same order, and each lane
+// takes the side node_gain would take. Nothing here is inline code shared with other files.
+#include "keenor_wide.h"
+
+#if defined(KEENOR_AVX2)
+#include <immintrin.h>
+
+#include <cstring>
+#endif
+
+namespace keenor::wide {
+
+#if defined(KEENOR_AVX2)
+
+namespace {
+
+// Four node bytes as doubles.
+__m256d four_bytes(const std::uint8_t* p) {
+    int bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
+}
+
+__m256d trunc_four(__m256d v) {
+    return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+} // namespace
+
+// The node bytes are whole numbers from 0 to 255, so their differences are the same as doubles
+// as they are as integers.
+std::size_t node_gains_avx2(const NodeBytes& nodes, std::size_t count, double correction,
+                            int offset, double* mean_field, double* gain_field) {
+    const __m256d one = _mm256_set1_pd(1.0), limit = _mm256_set1_pd(115.0);
+    const __m256d scale = _mm256_set1_pd(correction - 1.0);
+    const __m256d off = _mm256_set1_pd(offset);
+    const __m256d top = _mm256_sub_pd(_mm256_set1_pd(255.0), off); // 255.0 - offset
+    const __m256d zero = _mm256_setzero_pd(), sign = _mm256_set1_pd(-0.0);
+    std::size_t n = 0;
+    for (; n + 4 <= count; n += 4) {
+        const __m256d mean = four_bytes(nodes.mean + n), low = four_bytes(nodes.low + n),
+                      high = four_bytes(nodes.high + n);
+        const __m256d d = _mm256_sub_pd(high, low);
+        const __m256d flat =
+            _mm256_add_pd(one, _mm256_div_pd(_mm256_mul_pd(scale, _mm256_sub_pd(limit, d)), limit));
+        __m256d g = _mm256_blendv_pd(flat, one, _mm256_cmp_pd(d, limit, _CMP_GE_OQ));
+        const __m256d base = _mm256_add_pd(mean, off);
+        const __m256d to_low = _mm256_sub_pd(low, mean), to_high = _mm256_sub_pd(high, mean);
+        const __m256d a = trunc_four(_mm256_add_pd(base, _mm256_mul_pd(g, to_low)));
+        const __m256d bb = trunc_four(_mm256_add_pd(base, _mm256_mul_pd(g, to_high)));
+        const __m256d narrow =
+            _mm256_cmp_pd(_mm256_sub_pd(bb, a), _mm256_set1_pd(224.0), _CMP_LE_OQ);
+        const __m256d cut_high = _mm256_and_pd(
+            narrow, _mm256_and_pd(_mm256_cmp_pd(bb, _mm256_set1_pd(255.0), _CMP_GT_OQ),
+                                  _mm256_cmp_pd(to_high, zero, _CMP_NEQ_OQ)));
+        const __m256d cut_low =
+            _mm256_and_pd(narrow, _mm256_and_pd(_mm256_cmp_pd(a, zero, _CMP_LT_OQ),
+                                                _mm256_cmp_pd(to_low, zero, _CMP_NEQ_OQ)));
+        // A lane whose divisor is 0 divides too, but never takes that quotient.
+        g = _mm256_blendv_pd(g, _mm256_div_pd(_mm256_sub_pd(top, mean), to_high), cut_high);
+        g = _mm256_blendv_pd(g, _mm256_div_pd(_mm256_xor_pd(base, sign), to_low), cut_low);
+        _mm256_storeu_pd(mean_field + n, mean);
+        _mm256_storeu_pd(gain_field + n, g);
+    }
+    return n;
+}
+
+#else
+
+std::size_t node_gains_avx2(const NodeBytes&, std::size_t, double, int, double*, double*) {
+    return 0;
+}
+
+#endif
+
+} // namespace keenor::wide
