@@ -31,33 +31,23 @@ class WorkerPool {
     void run(int count, Task task, void* context);
 
   private:
-    // A helper sleeps on `start` only after a short spin found no new run; it says so in
-    // `sleeping`, and run() sets the event only for a sleeper (see wait_for_run).
     struct Helper {
-        WorkerPool* pool = nullptr;
-        int worker = 0;
-        sys::EventHandle start = nullptr;
-        sys::ThreadHandle thread = nullptr;
-        std::atomic<bool> sleeping{false};
+        WorkerPool* pool;
+        int worker;
+        sys::EventHandle start;
+        sys::EventHandle done;
+        sys::ThreadHandle thread;
     };
     static void helper_main(void* argument);
-    unsigned wait_for_run(Helper& helper, unsigned seen);
-    void wait_for_helpers();
     void take_tasks(int worker);
 
-    // Elements never move once threads run: sized in the constructor, never resized.
     std::vector<Helper> helpers_;
-    int started_ = 0; // helpers whose thread runs
     bool ok_ = true;
     bool quit_ = false;
     int count_ = 0;
     Task task_ = nullptr;
     void* context_ = nullptr;
     std::atomic<int> next_{0};
-    std::atomic<unsigned> generation_{0}; // one more for every run that wakes the helpers
-    std::atomic<int> unfinished_{0};      // helpers still working on the current run
-    std::atomic<bool> caller_sleeping_{false};
-    sys::EventHandle done_ = nullptr;
 };
 
 // Runs task(context, i, worker) for every i in 0 … count − 1: shared out over the pool, or in

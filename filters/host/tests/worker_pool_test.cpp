@@ -38,11 +38,11 @@ TEST(WorkerPool, RunsEveryTaskExactlyOnce) {
     }
 }
 
-// Threads between runs first poll for the next one and then sleep, and the caller does the same
-// while it waits for the last task. Runs that follow at once, runs after a pause in which every
-// helper fell asleep, and tasks slow enough that the caller sleeps must all finish every task,
-// with every plain write of a task seen by the caller once run() returns.
-TEST(WorkerPool, EveryRunEndsWhetherItsThreadsPolledOrSlept) {
+// Runs that follow at once (a helper may not yet be back at its event), runs after a pause in
+// which every helper went to sleep, and tasks slow enough that the caller waits long for the
+// last one must all finish every task, with every plain write of a task seen by the caller
+// once run() returns.
+TEST(WorkerPool, EveryRunEndsHoweverItsRunsFollowEachOther) {
     using namespace std::chrono_literals;
     for (int threads : {2, 3, 5}) {
         vdf::WorkerPool pool(threads);
