@@ -113,16 +113,29 @@ bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Rando
     vdf::run_tasks(pool, row_bands, clear_band);
     auto row_of = [&](int r) { return columns + static_cast<std::size_t>(r) * row_lanes; };
 
-    // The nodes take their draws in order on the calling thread: few, and the state goes on.
-    for (int r = 0; r < size.h; r += S) {
-        std::int32_t* cell = row_of(r);
-        for (std::size_t k = 0; k < node_cols; ++k, cell += 4) {
-            const Offsets o = draw_offsets(random, tables);
-            cell[0] = o.blue;
-            cell[1] = o.green;
-            cell[2] = o.red;
+    // The nodes take their draws row by row, three per node: a band of node rows starts its
+    // own generator where the sequence stands at its first node, and the caller's generator
+    // then moves on past every node, as if the nodes had drawn in order on this thread.
+    const int node_rows = size.h > 0 ? (size.h - 1) / S + 1 : 0;
+    const int draw_bands = vdf::band_count(pool, node_rows);
+    const std::uint64_t draws_per_row =
+        std::uint64_t{kDrawsPerSample} * static_cast<std::uint64_t>(node_cols);
+    auto draw_band = [&](int b) {
+        const vdf::Band rows = vdf::band_of(node_rows, draw_bands, b);
+        Random band_random{random_jump(draws_per_row * static_cast<std::uint64_t>(rows.first))
+                               .apply(random.state)};
+        for (int n = rows.first; n < rows.first + rows.count; ++n) {
+            std::int32_t* cell = row_of(n * S);
+            for (std::size_t k = 0; k < node_cols; ++k, cell += 4) {
+                const Offsets o = draw_offsets(band_random, tables);
+                cell[0] = o.blue;
+                cell[1] = o.green;
+                cell[2] = o.red;
+            }
         }
-    }
+    };
+    vdf::run_tasks(pool, draw_bands, draw_band);
+    random.skip(draws_per_row * static_cast<std::uint64_t>(node_rows));
 
     // Node columns are independent of each other: each band runs every step on its own lanes.
     const std::vector<SubdivisionStep> column_plan = subdivision_plan(size.h, S);

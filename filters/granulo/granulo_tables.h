@@ -49,5 +49,6 @@ Offsets colour_offsets(double y, double u, double v);
 
 // The offsets of one noise sample: three draws, Y then U then V, each masked to an index.
 Offsets draw_offsets(Random& random, const KindTables& tables);
+constexpr int kDrawsPerSample = 3; // the draws one call of draw_offsets takes
 
 } // namespace granulo
