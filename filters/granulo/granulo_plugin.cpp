@@ -106,12 +106,23 @@ int add_noise(const FilterActivation* fa, granulo::Random& random) {
     const VFBitmap& src = *fa->src;
     const VFBitmap& dst = *fa->dst;
     vdf::WorkerPool* pool = vdf::instance_pool(fa->filter_data);
-    vdf::pass_through(src, dst, pool);
     granulo::Frame frame{reinterpret_cast<std::uint8_t*>(dst.data), src.w < dst.w ? src.w : dst.w,
                          src.h < dst.h ? src.h : dst.h, dst.pitch};
     // A kind runs when its flag is set and its tables were built at the start of the run.
     const bool white = r->white_noise && has_tables(r->white_tables);
     const bool pink = r->pink_noise && has_tables(r->pink_tables);
+    const int spacing = granulo::stain_spacing(r->stain_size);
+    const bool stains = r->stains && has_tables(r->stain_tables) && spacing > 0;
+    // Stains alone on a separate destination of the source's size read the source themselves:
+    // the copy and the stains are one pass over the frame instead of two.
+    const bool stains_copy = stains && !white && !pink && src.data && dst.data &&
+                             src.data != dst.data && src.w == dst.w && src.h == dst.h;
+    if (stains_copy)
+        return granulo::add_stains(frame, view(r->stain_tables), spacing, random, pool,
+                                   reinterpret_cast<const std::uint8_t*>(src.data), src.pitch)
+                   ? 0
+                   : 1;
+    vdf::pass_through(src, dst, pool);
     const granulo::KindTables white_view = white ? view(r->white_tables) : granulo::KindTables{};
     const granulo::KindTables pink_view = pink ? view(r->pink_tables) : granulo::KindTables{};
     // Bands of rows on the run's threads draw from this thread's generator at their own places
@@ -119,9 +130,7 @@ int add_noise(const FilterActivation* fa, granulo::Random& random) {
     if (!granulo::add_pixel_noise(frame, white ? &white_view : nullptr, pink ? &pink_view : nullptr,
                                   random, granulo::PixelKernel::automatic, pool))
         return 1;
-    const int spacing = granulo::stain_spacing(r->stain_size);
-    if (r->stains && has_tables(r->stain_tables) && spacing > 0 &&
-        !granulo::add_stains(frame, view(r->stain_tables), spacing, random, pool))
+    if (stains && !granulo::add_stains(frame, view(r->stain_tables), spacing, random, pool))
         return 1;
     return 0;
 }

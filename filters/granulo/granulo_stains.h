@@ -56,12 +56,16 @@ std::vector<SubdivisionStep> subdivision_plan(int n, int spacing);
 // The same bytes and generator state as add_stains_plain. Every entry of a two-wide node holds
 // the node's value, so each step reads one entry per node, and the columns and rows are
 // worked as whole lines of (blue, green, red) cells; only the rows the frame uses are
-// subdivided horizontally. With a pool, the node columns and then the frame's rows are cut
-// into bands (the node draws stay in order on the calling thread), so the bytes do not depend
-// on the number of threads. Returns false, with the frame unchanged and no draw made, when it
-// cannot get its scratch memory.
+// subdivided horizontally. With a pool, the node draws (each band of node rows at its own
+// place in the generator's sequence), the node columns and then the frame's rows are cut into
+// bands, so the bytes do not depend on the number of threads. With a `source` (rows of the
+// frame's width and height, `source_pitch` bytes apart), the frame's pixels before the stains
+// are read from there: a separate destination gets its copy of the source in the same pass.
+// Returns false, with the frame unchanged and no draw made, when it cannot get its scratch
+// memory.
 bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Random& random,
-                vdf::WorkerPool* pool = nullptr);
+                vdf::WorkerPool* pool = nullptr, const std::uint8_t* source = nullptr,
+                std::ptrdiff_t source_pitch = 0);
 
 // Whether the scratch add_stains needs for a w x h frame can be addressed in this build (it
 // grows as w h / spacing; 32-bit builds cannot hold it for the largest frames at small

@@ -44,27 +44,28 @@ void step_lanes(std::int32_t* out, const std::int32_t* p, const std::int32_t* a,
         out[k] = (5 * (a[k] + b[k]) - (p[k] + q[k])) >> 3;
 }
 
-// Adds four cells to four pixels, each byte clamped to 0..255; the fourth lanes are 0, so the
-// fourth bytes keep their values.
-inline void add_cells(std::uint8_t* pixels, const std::int32_t* cells, int count) {
+// Writes four pixels `in` with four cells added, each byte clamped to 0..255, to `out` (which
+// may be `in`); the fourth lanes are 0, so the fourth bytes keep their values.
+inline void add_cells(const std::uint8_t* in, std::uint8_t* out, const std::int32_t* cells,
+                      int count) {
 #if defined(__SSE2__)
     if (count == 4) {
         const __m128i zero = _mm_setzero_si128();
-        auto* at = reinterpret_cast<__m128i*>(pixels);
         const __m128i* c = reinterpret_cast<const __m128i*>(cells);
-        const __m128i px = _mm_loadu_si128(at);
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         // Offsets beyond the 16-bit range saturate there, which clamps a byte just the same.
         __m128i lo = _mm_adds_epi16(_mm_unpacklo_epi8(px, zero),
                                     _mm_packs_epi32(_mm_loadu_si128(c), _mm_loadu_si128(c + 1)));
         __m128i hi =
             _mm_adds_epi16(_mm_unpackhi_epi8(px, zero),
                            _mm_packs_epi32(_mm_loadu_si128(c + 2), _mm_loadu_si128(c + 3)));
-        _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
         return;
     }
 #endif
+    if (in != out) std::memcpy(out, in, 4 * static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
-        add_offsets(pixels + 4 * i, {cells[4 * i], cells[4 * i + 1], cells[4 * i + 2]});
+        add_offsets(out + 4 * i, {cells[4 * i], cells[4 * i + 1], cells[4 * i + 2]});
 }
 
 // Bytes of scratch for a plane of `size`: node columns of every plane row, then one plane row
@@ -84,7 +85,7 @@ bool stain_scratch_fits(int w, int h, int spacing) {
 }
 
 bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Random& random,
-                vdf::WorkerPool* pool) {
+                vdf::WorkerPool* pool, const std::uint8_t* source, std::ptrdiff_t source_pitch) {
     const int S = spacing;
     if (!stain_scratch_fits(frame.w, frame.h, S)) return false;
     const PlaneSize size = stain_plane_size(frame.w, frame.h, S);
@@ -167,9 +168,12 @@ bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Rando
                 if (s.out2 >= 0) std::memcpy(line + 4 * s.out2, out, 4 * sizeof(std::int32_t));
             }
             std::uint8_t* pixels = frame.row(y);
+            const std::uint8_t* in =
+                source ? source + static_cast<std::ptrdiff_t>(y) * source_pitch : pixels;
             const std::int32_t* cells = line + 4 * 2 * S;
             for (int x = 0; x < frame.w; x += 4)
-                add_cells(pixels + 4 * x, cells + 4 * x, frame.w - x < 4 ? frame.w - x : 4);
+                add_cells(in + 4 * x, pixels + 4 * x, cells + 4 * x,
+                          frame.w - x < 4 ? frame.w - x : 4);
         }
     };
     vdf::run_tasks(pool, row_bands, rows_band);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -152,6 +153,37 @@ TEST(GranuloFastPath, StainsMatchPlainOnWiderFrames) {
                 ASSERT_TRUE(add_stains(fast.frame(), s.view(), spacing, fast_random, pool));
                 ASSERT_EQ(plain.bytes, fast.bytes)
                     << width << " S=" << spacing << ", " << threads_of(pool) << " threads";
+            }
+        }
+    }
+}
+
+// Stains read from a separate source (another pitch) into a destination holding anything: the
+// destination's frame gets exactly the bytes of a copy with the stains added in place, and the
+// source stays as it was.
+TEST(GranuloFastPath, StainsFromASeparateSourceMatchACopyStainedInPlace) {
+    Pools pools;
+    Kind s;
+    Random setup;
+    build_normal_tables(setup, {20, 10, 10}, s.y.data(), s.u.data(), s.v.data());
+    for (int width : {1, 3, 6, 319}) {
+        for (int spacing : {1, 9}) {
+            for (vdf::WorkerPool* pool : pools.all()) {
+                const int height = 13;
+                Frames plain(width, height, 4, width), source(width, height, 4, width),
+                    dst(width, height, 7, 99);
+                const std::vector<std::uint8_t> original = source.bytes;
+                Random plain_random{5u}, fast_random{5u};
+                add_stains_plain(plain.frame(), s.view(), spacing, plain_random);
+                ASSERT_TRUE(add_stains(dst.frame(), s.view(), spacing, fast_random, pool,
+                                       source.bytes.data(), 4 * width + 4));
+                for (int y = 0; y < height; ++y)
+                    ASSERT_EQ(0, std::memcmp(plain.frame().row(y), dst.frame().row(y),
+                                             4 * static_cast<std::size_t>(width)))
+                        << width << " S=" << spacing << ", row " << y << ", " << threads_of(pool)
+                        << " threads";
+                EXPECT_EQ(source.bytes, original);
+                EXPECT_EQ(plain_random.state, fast_random.state);
             }
         }
     }
