@@ -101,8 +101,8 @@ int VDF_CDECL granulo_start(FilterActivation* fa, const FilterFunctions*) {
 // Draws the noise of one frame onto the destination; 1 when scratch memory was refused.
 int add_noise(const FilterActivation* fa, granulo::Random& random) {
     GranuloRecord* r = record_of(fa);
-    // The noise goes onto the destination: a separate one first gets a copy of the source, which
-    // stays as it is (the host may still hold it).
+    // The noise goes onto the destination: a separate one gets a copy of the source, which stays
+    // as it is (the host may still hold it), first or (stains alone) in the stains' own pass.
     const VFBitmap& src = *fa->src;
     const VFBitmap& dst = *fa->dst;
     vdf::WorkerPool* pool = vdf::instance_pool(fa->filter_data);
