@@ -5,6 +5,7 @@
 
 #include "allocate.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,14 @@ namespace granulo {
 namespace {
 
 using Cell = std::int32_t[4];
+
+// Node columns subdivided together: 16 cells are 256 bytes of a plane row, so a strip of a
+// 4K frame's plane (about 2,200 rows) takes about half a megabyte.
+constexpr int kStripCells = 16;
+
+// Frame rows subdivided together along the rows, so each step of the plan is read once for
+// all of them.
+constexpr int kRowsTogether = 2;
 
 // (5 (a + b) - (p + q)) >> 3 over one cell. With both entries of a node equal, this is the
 // documented (-((p + p') >> 1) + ((5 (a + a')) >> 1) + ((5 (b + b')) >> 1) - ((q + q') >> 1)) >> 3.
@@ -44,44 +53,92 @@ void step_lanes(std::int32_t* out, const std::int32_t* p, const std::int32_t* a,
         out[k] = (5 * (a[k] + b[k]) - (p[k] + q[k])) >> 3;
 }
 
-// Writes four pixels `in` with four cells added, each byte clamped to 0..255, to `out` (which
-// may be `in`); the fourth lanes are 0, so the fourth bytes keep their values.
+// A frame row's cells are kRowsTogether cells apart in the interleaved line.
+constexpr std::ptrdiff_t kCellStep = 4 * kRowsTogether;
+
+// Writes four pixels `in` with four cells (kCellStep lanes apart) added, each byte clamped to
+// 0..255, to `out` (which may be `in`), past the caches with kStream (`out` then 16-byte
+// aligned); the fourth lanes are 0, so the fourth bytes keep their values.
+template <bool kStream = false>
 inline void add_cells(const std::uint8_t* in, std::uint8_t* out, const std::int32_t* cells,
                       int count) {
 #if defined(__SSE2__)
     if (count == 4) {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i* c = reinterpret_cast<const __m128i*>(cells);
+        auto cell = [&](int i) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i * kCellStep));
+        };
         const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         // Offsets beyond the 16-bit range saturate there, which clamps a byte just the same.
-        __m128i lo = _mm_adds_epi16(_mm_unpacklo_epi8(px, zero),
-                                    _mm_packs_epi32(_mm_loadu_si128(c), _mm_loadu_si128(c + 1)));
-        __m128i hi =
-            _mm_adds_epi16(_mm_unpackhi_epi8(px, zero),
-                           _mm_packs_epi32(_mm_loadu_si128(c + 2), _mm_loadu_si128(c + 3)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+        __m128i lo = _mm_adds_epi16(_mm_unpacklo_epi8(px, zero), _mm_packs_epi32(cell(0), cell(1)));
+        __m128i hi = _mm_adds_epi16(_mm_unpackhi_epi8(px, zero), _mm_packs_epi32(cell(2), cell(3)));
+        if (kStream)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
         return;
     }
 #endif
     if (in != out) std::memcpy(out, in, 4 * static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        add_offsets(out + 4 * i, {cells[4 * i], cells[4 * i + 1], cells[4 * i + 2]});
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t* c = cells + i * kCellStep;
+        add_offsets(out + 4 * i, {c[0], c[1], c[2]});
+    }
 }
 
-// Bytes of scratch for a plane of `size`: node columns of every plane row, then one plane row
-// for the horizontal pass. Worked out in 64 bits, so that it never wraps in a 32-bit build.
-std::uint64_t stain_scratch_bytes(PlaneSize size, int spacing) {
+// One frame row: `w` pixels of `in` with their cells added, to `out` (which may be `in`). A
+// separate destination aligned to its pixels is written past the caches, since nothing here
+// reads it again.
+void add_row(const std::uint8_t* in, std::uint8_t* out, const std::int32_t* cells, int w,
+             bool separate) {
+    int x = 0;
+#if defined(__SSE2__)
+    const auto address = reinterpret_cast<std::uintptr_t>(out);
+    if (separate && (address & 3) == 0) {
+        const int head = std::min(w, static_cast<int>((16 - (address & 15)) & 15) / 4);
+        add_cells(in, out, cells, head);
+        for (x = head; x + 4 <= w; x += 4)
+            add_cells<true>(in + 4 * x, out + 4 * x, cells + x * kCellStep, 4);
+    }
+#else
+    (void)separate;
+#endif
+    for (; x < w; x += 4)
+        add_cells(in + 4 * x, out + 4 * x, cells + x * kCellStep, std::min(4, w - x));
+}
+
+// Bytes of scratch for a plane of `size`: node columns of every plane row, then a line of
+// kRowsTogether interleaved plane rows for each of `bands` bands of the horizontal pass. Worked
+// out in 64 bits, so that it never wraps in a 32-bit build.
+std::uint64_t stain_scratch_bytes(PlaneSize size, int spacing, int bands) {
     const std::uint64_t node_cols = static_cast<std::uint64_t>((size.w - 1) / spacing + 1);
     return (4 * node_cols * static_cast<std::uint64_t>(size.h) +
-            4 * static_cast<std::uint64_t>(size.w)) *
+            static_cast<std::uint64_t>(bands) * kRowsTogether * 4 *
+                static_cast<std::uint64_t>(size.w)) *
            sizeof(std::int32_t);
+}
+
+// Subdivides the interleaved line of R rows: entry e of row r is the cell at lanes
+// 4 (R e + r) ... 4 (R e + r) + 3, so one step serves R rows from the same R cells in a row.
+template <int R> void subdivide_rows(std::int32_t* line, const std::vector<SubdivisionStep>& plan) {
+    constexpr int kLanes = 4 * R;
+    for (const SubdivisionStep& s : plan) {
+        std::int32_t* out = line + kLanes * s.out;
+        const std::int32_t* p = line + kLanes * s.p;
+        const std::int32_t* a = line + kLanes * s.a;
+        const std::int32_t* b = line + kLanes * s.b;
+        const std::int32_t* q = line + kLanes * s.q;
+        for (int r = 0; r < R; ++r)
+            step_cell(out + 4 * r, p + 4 * r, a + 4 * r, b + 4 * r, q + 4 * r);
+        if (s.out2 >= 0) std::memcpy(line + kLanes * s.out2, out, kLanes * sizeof(std::int32_t));
+    }
 }
 
 } // namespace
 
 bool stain_scratch_fits(int w, int h, int spacing) {
     if (w <= 0 || h <= 0 || spacing <= 0) return true; // nothing to draw
-    return stain_scratch_bytes(stain_plane_size(w, h, spacing), spacing) <= SIZE_MAX / 2;
+    return stain_scratch_bytes(stain_plane_size(w, h, spacing), spacing, 1) <= SIZE_MAX / 2;
 }
 
 bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Random& random,
@@ -92,26 +149,38 @@ bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Rando
     const std::size_t node_cols = static_cast<std::size_t>((size.w - 1) / S + 1);
     const std::size_t row_lanes = 4 * node_cols;
     const std::size_t column_lanes = row_lanes * static_cast<std::size_t>(size.h);
-    const std::size_t line_lanes = 4 * static_cast<std::size_t>(size.w);
-    // Bands of frame rows for the horizontal pass, each with a plane row of its own; bands of
-    // node columns for the vertical pass.
-    const int row_bands = vdf::band_count(pool, frame.h);
+    const std::size_t line_lanes = kRowsTogether * 4 * static_cast<std::size_t>(size.w);
+    // Bands of frame rows for the horizontal pass, each with a line of its own (one band where
+    // the lines of more would not fit in this build); bands of node columns for the vertical
+    // pass.
+    int row_bands = vdf::band_count(pool, frame.h);
+    if (stain_scratch_bytes(size, S, row_bands) > SIZE_MAX / 2) row_bands = 1;
     const int column_bands = vdf::band_count(pool, static_cast<int>(node_cols));
     const std::size_t lanes = column_lanes + static_cast<std::size_t>(row_bands) * line_lanes;
     auto* columns = static_cast<std::int32_t*>(vdf::allocate_scratch(lanes * sizeof(std::int32_t)));
     if (!columns) return false;
-    // Entries no step writes stay 0, as in zero-filled planes: cleared in as many parts as there
-    // are row bands (the lane count can exceed an int, so vdf::band_of does not serve here).
+    // Entries nothing writes stay 0, as in zero-filled planes. Every entry is written at most
+    // once, when its node row is drawn or when a step creates it, and never read before that, so
+    // only the rows no draw and no step writes, and the bands' own lines, need clearing.
+    const std::vector<SubdivisionStep> column_plan = subdivision_plan(size.h, S);
+    std::vector<unsigned char> row_written(static_cast<std::size_t>(size.h), 0);
+    for (int r = 0; r < size.h; r += S)
+        row_written[static_cast<std::size_t>(r)] = 1;
+    for (const SubdivisionStep& s : column_plan) {
+        row_written[static_cast<std::size_t>(s.out)] = 1;
+        if (s.out2 >= 0) row_written[static_cast<std::size_t>(s.out2)] = 1;
+    }
+    const int clear_bands = vdf::band_count(pool, size.h);
     auto clear_band = [&](int b) {
-        // The first lanes % row_bands parts take one lane more.
-        const std::size_t part = lanes / static_cast<std::size_t>(row_bands);
-        const std::size_t extra = lanes % static_cast<std::size_t>(row_bands);
-        const auto index = static_cast<std::size_t>(b);
-        const std::size_t first = index * part + (index < extra ? index : extra);
-        const std::size_t count = part + (index < extra ? 1 : 0);
-        std::memset(columns + first, 0, count * sizeof(std::int32_t));
+        const vdf::Band rows = vdf::band_of(size.h, clear_bands, b);
+        for (int r = rows.first; r < rows.first + rows.count; ++r)
+            if (!row_written[static_cast<std::size_t>(r)])
+                std::memset(columns + static_cast<std::size_t>(r) * row_lanes, 0,
+                            row_lanes * sizeof(std::int32_t));
+        if (b < row_bands)
+            std::memset(columns + column_lanes + static_cast<std::size_t>(b) * line_lanes, 0,
+                        line_lanes * sizeof(std::int32_t));
     };
-    vdf::run_tasks(pool, row_bands, clear_band);
     auto row_of = [&](int r) { return columns + static_cast<std::size_t>(r) * row_lanes; };
 
     // The nodes take their draws row by row, three per node: a band of node rows starts its
@@ -132,24 +201,33 @@ bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Rando
                 cell[0] = o.blue;
                 cell[1] = o.green;
                 cell[2] = o.red;
+                cell[3] = 0; // the fourth bytes of the pixels keep their values
             }
         }
     };
-    vdf::run_tasks(pool, draw_bands, draw_band);
+    // The rows cleared and the node rows drawn are never the same: one round of tasks does both.
+    auto clear_and_draw = [&](int b) {
+        if (b < clear_bands) clear_band(b);
+        if (b < draw_bands) draw_band(b);
+    };
+    vdf::run_tasks(pool, std::max(clear_bands, draw_bands), clear_and_draw);
     random.skip(draws_per_row * static_cast<std::uint64_t>(node_rows));
 
-    // Node columns are independent of each other: each band runs every step on its own lanes.
-    const std::vector<SubdivisionStep> column_plan = subdivision_plan(size.h, S);
+    // Node columns are independent of each other: each band runs every step on its own lanes,
+    // a strip of columns at a time, so that a strip's levels stay in the core's own cache.
     auto columns_band = [&](int b) {
         const vdf::Band cells = vdf::band_of(static_cast<int>(node_cols), column_bands, b);
-        const std::size_t first = 4 * static_cast<std::size_t>(cells.first);
-        const std::size_t count = 4 * static_cast<std::size_t>(cells.count);
-        for (const SubdivisionStep& s : column_plan) {
-            step_lanes(row_of(s.out) + first, row_of(s.p) + first, row_of(s.a) + first,
-                       row_of(s.b) + first, row_of(s.q) + first, count);
-            if (s.out2 >= 0)
-                std::memcpy(row_of(s.out2) + first, row_of(s.out) + first,
-                            count * sizeof(std::int32_t));
+        for (int strip = 0; strip < cells.count; strip += kStripCells) {
+            const std::size_t first = 4 * static_cast<std::size_t>(cells.first + strip);
+            const std::size_t count =
+                4 * static_cast<std::size_t>(std::min(kStripCells, cells.count - strip));
+            for (const SubdivisionStep& s : column_plan) {
+                step_lanes(row_of(s.out) + first, row_of(s.p) + first, row_of(s.a) + first,
+                           row_of(s.b) + first, row_of(s.q) + first, count);
+                if (s.out2 >= 0)
+                    std::memcpy(row_of(s.out2) + first, row_of(s.out) + first,
+                                count * sizeof(std::int32_t));
+            }
         }
     };
     vdf::run_tasks(pool, column_bands, columns_band);
@@ -158,23 +236,29 @@ bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Rando
     auto rows_band = [&](int b) {
         const vdf::Band rows = vdf::band_of(frame.h, row_bands, b);
         std::int32_t* line = columns + column_lanes + static_cast<std::size_t>(b) * line_lanes;
-        for (int y = rows.first; y < rows.first + rows.count; ++y) {
-            const std::int32_t* nodes = row_of(2 * S + y);
-            for (std::size_t k = 0; k < node_cols; ++k)
-                std::memcpy(line + 4 * k * S, nodes + 4 * k, 4 * sizeof(std::int32_t));
-            for (const SubdivisionStep& s : plan) {
-                std::int32_t* out = line + 4 * s.out;
-                step_cell(out, line + 4 * s.p, line + 4 * s.a, line + 4 * s.b, line + 4 * s.q);
-                if (s.out2 >= 0) std::memcpy(line + 4 * s.out2, out, 4 * sizeof(std::int32_t));
+        constexpr int R = kRowsTogether;
+        for (int y0 = rows.first; y0 < rows.first + rows.count; y0 += R) {
+            const int n = std::min(R, rows.first + rows.count - y0);
+            for (int r = 0; r < n; ++r) {
+                const std::int32_t* nodes = row_of(2 * S + y0 + r);
+                for (std::size_t k = 0; k < node_cols; ++k)
+                    std::memcpy(line + 4 * (R * k * S + r), nodes + 4 * k,
+                                4 * sizeof(std::int32_t));
             }
-            std::uint8_t* pixels = frame.row(y);
-            const std::uint8_t* in =
-                source ? source + static_cast<std::ptrdiff_t>(y) * source_pitch : pixels;
-            const std::int32_t* cells = line + 4 * 2 * S;
-            for (int x = 0; x < frame.w; x += 4)
-                add_cells(in + 4 * x, pixels + 4 * x, cells + 4 * x,
-                          frame.w - x < 4 ? frame.w - x : 4);
+            // A band's last rows may be fewer: the lines past them are worked but never read.
+            subdivide_rows<R>(line, plan);
+            for (int r = 0; r < n; ++r) {
+                const int y = y0 + r;
+                std::uint8_t* pixels = frame.row(y);
+                const std::uint8_t* in =
+                    source ? source + static_cast<std::ptrdiff_t>(y) * source_pitch : pixels;
+                const std::int32_t* cells = line + 4 * (R * 2 * S + r);
+                add_row(in, pixels, cells, frame.w, source != nullptr);
+            }
         }
+#if defined(__SSE2__)
+        _mm_sfence();
+#endif
     };
     vdf::run_tasks(pool, row_bands, rows_band);
     vdf::release_scratch(columns);

@@ -166,24 +166,28 @@ TEST(GranuloFastPath, StainsFromASeparateSourceMatchACopyStainedInPlace) {
     Kind s;
     Random setup;
     build_normal_tables(setup, {20, 10, 10}, s.y.data(), s.u.data(), s.v.data());
-    for (int width : {1, 3, 6, 319}) {
-        for (int spacing : {1, 9}) {
-            for (vdf::WorkerPool* pool : pools.all()) {
-                const int height = 13;
-                Frames plain(width, height, 4, width), source(width, height, 4, width),
-                    dst(width, height, 7, 99);
-                const std::vector<std::uint8_t> original = source.bytes;
-                Random plain_random{5u}, fast_random{5u};
-                add_stains_plain(plain.frame(), s.view(), spacing, plain_random);
-                ASSERT_TRUE(add_stains(dst.frame(), s.view(), spacing, fast_random, pool,
-                                       source.bytes.data(), 4 * width + 4));
-                for (int y = 0; y < height; ++y)
-                    ASSERT_EQ(0, std::memcmp(plain.frame().row(y), dst.frame().row(y),
-                                             4 * static_cast<std::size_t>(width)))
-                        << width << " S=" << spacing << ", row " << y << ", " << threads_of(pool)
-                        << " threads";
-                EXPECT_EQ(source.bytes, original);
-                EXPECT_EQ(plain_random.state, fast_random.state);
+    // Destination pads of 7 bytes start its rows at every alignment (some not on a pixel); 4
+    // keeps every row on whole pixels.
+    for (int dst_pad : {7, 4}) {
+        for (int width : {1, 3, 6, 319}) {
+            for (int spacing : {1, 9}) {
+                for (vdf::WorkerPool* pool : pools.all()) {
+                    const int height = 13;
+                    Frames plain(width, height, 4, width), source(width, height, 4, width),
+                        dst(width, height, dst_pad, 99);
+                    const std::vector<std::uint8_t> original = source.bytes;
+                    Random plain_random{5u}, fast_random{5u};
+                    add_stains_plain(plain.frame(), s.view(), spacing, plain_random);
+                    ASSERT_TRUE(add_stains(dst.frame(), s.view(), spacing, fast_random, pool,
+                                           source.bytes.data(), 4 * width + 4));
+                    for (int y = 0; y < height; ++y)
+                        ASSERT_EQ(0, std::memcmp(plain.frame().row(y), dst.frame().row(y),
+                                                 4 * static_cast<std::size_t>(width)))
+                            << width << " S=" << spacing << ", pad " << dst_pad << ", row " << y
+                            << ", " << threads_of(pool) << " threads";
+                    EXPECT_EQ(source.bytes, original);
+                    EXPECT_EQ(plain_random.state, fast_random.state);
+                }
             }
         }
     }
