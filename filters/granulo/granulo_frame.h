@@ -9,6 +9,10 @@
 
 namespace granulo {
 
+// Which vector forms a noise pass may use: the widest the processor offers, or the SSE2 ones
+// every x86 build has (so tests can hold both to the plain path).
+enum class Kernel { automatic, sse2 };
+
 struct Frame {
     std::uint8_t* data;
     int w, h;

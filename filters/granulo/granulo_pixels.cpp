@@ -201,8 +201,8 @@ Frame band_frame(const Frame& frame, vdf::Band band) {
 // 2 * (3 w + 12) indices.
 void noise_band(const Frame& band, const PairTables* white, std::uint32_t white_state,
                 const PairTables* pink, std::uint32_t pink_state, std::uint32_t* indices,
-                PixelKernel kernel) {
-    if (kernel == PixelKernel::automatic && kernel::avx2_available()) {
+                Kernel kernel) {
+    if (kernel == Kernel::automatic && kernel::avx2_available()) {
         kernel::noise_rows_avx2(band.data, band.w, band.h, band.pitch, {white, white_state},
                                 {pink, pink_state}, indices);
         return;
@@ -222,7 +222,7 @@ void noise_band(const Frame& band, const PairTables* white, std::uint32_t white_
 } // namespace
 
 bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTables* pink,
-                     Random& random, PixelKernel kernel, vdf::WorkerPool* pool) {
+                     Random& random, Kernel kernel, vdf::WorkerPool* pool) {
     if ((!white && !pink) || frame.w <= 0 || frame.h <= 0) return true;
     const int bands = vdf::band_count(pool, frame.h);
     // Indices for a row of each kind, with room for a four-pixel tail, for every band.
@@ -273,7 +273,7 @@ bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTabl
 #else
 
 bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTables* pink,
-                     Random& random, PixelKernel, vdf::WorkerPool*) {
+                     Random& random, Kernel, vdf::WorkerPool*) {
     if (white) add_pixel_noise_plain(frame, *white, random);
     if (pink) add_pixel_noise_plain(frame, *pink, random);
     return true;

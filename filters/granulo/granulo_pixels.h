@@ -12,10 +12,6 @@ namespace granulo {
 // reference the fast path is held to.
 void add_pixel_noise_plain(const Frame& frame, const KindTables& tables, Random& random);
 
-// Which vector kernel add_pixel_noise may use: the widest the processor offers, or the SSE2
-// one every x86 build has (so tests can hold both to the plain path).
-enum class PixelKernel { automatic, sse2 };
-
 // White noise (when `white` is given) over the whole frame, then pink noise (when `pink` is
 // given): exactly the bytes and the generator state of add_pixel_noise_plain for white and
 // then for pink. Both kinds run in one pass over the frame, each from its own place in the
@@ -24,7 +20,7 @@ enum class PixelKernel { automatic, sse2 };
 // and the state left behind are the same for any number of threads. Returns false, with
 // nothing changed, when it cannot get its scratch memory.
 bool add_pixel_noise(const Frame& frame, const KindTables* white, const KindTables* pink,
-                     Random& random, PixelKernel kernel = PixelKernel::automatic,
+                     Random& random, Kernel kernel = Kernel::automatic,
                      vdf::WorkerPool* pool = nullptr);
 
 } // namespace granulo

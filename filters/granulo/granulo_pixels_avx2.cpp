@@ -1,6 +1,6 @@
-// The wide pixel noise kernel (built with AVX2 where the compiler targets x86-64 outside
-// Windows; see CMakeLists.txt). Exactly the bytes of the plain path: the same draws, the same
-// double sums, the same truncations and clamps, only more of them per instruction.
+// The wide pixel noise kernel (built with AVX2 in every x86 build; see CMakeLists.txt). Exactly
+// the bytes of the plain path: the same draws, the same double sums, the same truncations and
+// clamps, only more of them per instruction.
 #include "granulo_pixels_kernel.h"
 
 #if defined(GRANULO_AVX2_KERNEL)

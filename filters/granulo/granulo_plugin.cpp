@@ -118,7 +118,8 @@ int add_noise(const FilterActivation* fa, granulo::Random& random) {
     const bool stains_copy = stains && !white && !pink && src.data && dst.data &&
                              src.data != dst.data && src.w == dst.w && src.h == dst.h;
     if (stains_copy)
-        return granulo::add_stains(frame, view(r->stain_tables), spacing, random, pool,
+        return granulo::add_stains(frame, view(r->stain_tables), spacing, random,
+                                   granulo::Kernel::automatic, pool,
                                    reinterpret_cast<const std::uint8_t*>(src.data), src.pitch)
                    ? 0
                    : 1;
@@ -128,9 +129,10 @@ int add_noise(const FilterActivation* fa, granulo::Random& random) {
     // Bands of rows on the run's threads draw from this thread's generator at their own places
     // in its sequence and leave it where the single-threaded run would.
     if (!granulo::add_pixel_noise(frame, white ? &white_view : nullptr, pink ? &pink_view : nullptr,
-                                  random, granulo::PixelKernel::automatic, pool))
+                                  random, granulo::Kernel::automatic, pool))
         return 1;
-    if (stains && !granulo::add_stains(frame, view(r->stain_tables), spacing, random, pool))
+    if (stains && !granulo::add_stains(frame, view(r->stain_tables), spacing, random,
+                                       granulo::Kernel::automatic, pool))
         return 1;
     return 0;
 }

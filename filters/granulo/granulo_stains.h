@@ -4,6 +4,7 @@
 
 #include "granulo_frame.h"
 #include "granulo_random.h"
+#include "granulo_stains_kernel.h"
 #include "granulo_tables.h"
 #include "worker_pool.h"
 
@@ -44,12 +45,6 @@ void subdivide_line(std::int32_t* line, std::ptrdiff_t stride, int n, int spacin
 // reference the fast path is held to; spacing >= 1.
 void add_stains_plain(const Frame& frame, const KindTables& tables, int spacing, Random& random);
 
-// One write of a subdivision level, by entry position: the first entries of P, A, B and N,
-// the entry written, and the second entry written for an odd gap (or -1).
-struct SubdivisionStep {
-    std::int32_t p, a, b, q, out, out2;
-};
-
 // The writes of subdivide_line for a line of n entries, in order.
 std::vector<SubdivisionStep> subdivision_plan(int n, int spacing);
 
@@ -58,14 +53,15 @@ std::vector<SubdivisionStep> subdivision_plan(int n, int spacing);
 // worked as whole lines of (blue, green, red) cells; only the rows the frame uses are
 // subdivided horizontally. With a pool, the node draws (each band of node rows at its own
 // place in the generator's sequence), the node columns and then the frame's rows are cut into
-// bands, so the bytes do not depend on the number of threads. With a `source` (rows of the
+// bands, so the bytes do not depend on the number of threads. `kernel` picks the vector forms
+// as for the pixel noise. With a `source` (rows of the
 // frame's width and height, `source_pitch` bytes apart), the frame's pixels before the stains
 // are read from there: a separate destination gets its copy of the source in the same pass.
 // Returns false, with the frame unchanged and no draw made, when it cannot get its scratch
 // memory.
 bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Random& random,
-                vdf::WorkerPool* pool = nullptr, const std::uint8_t* source = nullptr,
-                std::ptrdiff_t source_pitch = 0);
+                Kernel kernel = Kernel::automatic, vdf::WorkerPool* pool = nullptr,
+                const std::uint8_t* source = nullptr, std::ptrdiff_t source_pitch = 0);
 
 // Whether the scratch add_stains needs for a w x h frame can be addressed in this build (it
 // grows as w h / spacing; 32-bit builds cannot hold it for the largest frames at small

@@ -4,6 +4,7 @@
 #include "granulo_stains.h"
 
 #include "allocate.h"
+#include "granulo_pixels_kernel.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,7 +26,7 @@ using Cell = std::int32_t[4];
 constexpr int kStripCells = 16;
 
 // Frame rows subdivided together along the rows, so each step of the plan is read once for
-// all of them.
+// both (and, with AVX2, is one eight-lane operation).
 constexpr int kRowsTogether = 2;
 
 // (5 (a + b) - (p + q)) >> 3 over one cell. With both entries of a node equal, this is the
@@ -134,6 +135,25 @@ template <int R> void subdivide_rows(std::int32_t* line, const std::vector<Subdi
     }
 }
 
+// The AVX2 forms where the build has them (add_stains asks for them only then).
+void step_lanes_wide(std::int32_t* out, const std::int32_t* p, const std::int32_t* a,
+                     const std::int32_t* b, const std::int32_t* q, std::size_t count) {
+#if defined(GRANULO_AVX2_KERNEL)
+    kernel::step_lanes_avx2(out, p, a, b, q, count);
+#else
+    step_lanes(out, p, a, b, q, count);
+#endif
+}
+
+void subdivide_rows_wide(std::int32_t* line, const std::vector<SubdivisionStep>& plan) {
+#if defined(GRANULO_AVX2_KERNEL)
+    static_assert(kRowsTogether == 2, "the AVX2 subdivision works two interleaved rows");
+    kernel::subdivide_pair_avx2(line, plan.data(), plan.size());
+#else
+    subdivide_rows<kRowsTogether>(line, plan);
+#endif
+}
+
 } // namespace
 
 bool stain_scratch_fits(int w, int h, int spacing) {
@@ -142,8 +162,15 @@ bool stain_scratch_fits(int w, int h, int spacing) {
 }
 
 bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Random& random,
-                vdf::WorkerPool* pool, const std::uint8_t* source, std::ptrdiff_t source_pitch) {
+                Kernel kernel, vdf::WorkerPool* pool, const std::uint8_t* source,
+                std::ptrdiff_t source_pitch) {
     const int S = spacing;
+#if defined(GRANULO_AVX2_KERNEL)
+    const bool wide = kernel == Kernel::automatic && kernel::avx2_available();
+#else
+    (void)kernel;
+    const bool wide = false;
+#endif
     if (!stain_scratch_fits(frame.w, frame.h, S)) return false;
     const PlaneSize size = stain_plane_size(frame.w, frame.h, S);
     const std::size_t node_cols = static_cast<std::size_t>((size.w - 1) / S + 1);
@@ -222,8 +249,9 @@ bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Rando
             const std::size_t count =
                 4 * static_cast<std::size_t>(std::min(kStripCells, cells.count - strip));
             for (const SubdivisionStep& s : column_plan) {
-                step_lanes(row_of(s.out) + first, row_of(s.p) + first, row_of(s.a) + first,
-                           row_of(s.b) + first, row_of(s.q) + first, count);
+                (wide ? step_lanes_wide : step_lanes)(row_of(s.out) + first, row_of(s.p) + first,
+                                                      row_of(s.a) + first, row_of(s.b) + first,
+                                                      row_of(s.q) + first, count);
                 if (s.out2 >= 0)
                     std::memcpy(row_of(s.out2) + first, row_of(s.out) + first,
                                 count * sizeof(std::int32_t));
@@ -246,7 +274,10 @@ bool add_stains(const Frame& frame, const KindTables& tables, int spacing, Rando
                                 4 * sizeof(std::int32_t));
             }
             // A band's last rows may be fewer: the lines past them are worked but never read.
-            subdivide_rows<R>(line, plan);
+            if (wide)
+                subdivide_rows_wide(line, plan);
+            else
+                subdivide_rows<R>(line, plan);
             for (int r = 0; r < n; ++r) {
                 const int y = y0 + r;
                 std::uint8_t* pixels = frame.row(y);

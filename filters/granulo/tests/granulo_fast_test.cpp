@@ -62,7 +62,7 @@ TEST(GranuloFastPath, PixelNoiseMatchesPlainOnRandomSettings) {
         const KindTables wv = w.view(), pv = p.view();
         const int width = 1 + pick.draw() % 37, height = 1 + pick.draw() % 9, pad = pick.draw() % 9;
         const std::uint32_t start = static_cast<std::uint32_t>(pick.draw());
-        for (PixelKernel kernel : {PixelKernel::automatic, PixelKernel::sse2}) {
+        for (Kernel kernel : {Kernel::automatic, Kernel::sse2}) {
             for (vdf::WorkerPool* pool : pools.all()) {
                 Frames plain(width, height, pad, round), fast(width, height, pad, round);
                 Random plain_random{start}, fast_random{start};
@@ -91,7 +91,7 @@ TEST(GranuloFastPath, PixelNoiseMatchesPlainOnWiderFrames) {
     build_normal_tables(setup, {20, 10, 10}, p.y.data(), p.u.data(), p.v.data());
     const KindTables wv = w.view(), pv = p.view();
     for (int width : {255, 256, 257, 515, 770}) {
-        for (PixelKernel kernel : {PixelKernel::automatic, PixelKernel::sse2}) {
+        for (Kernel kernel : {Kernel::automatic, Kernel::sse2}) {
             for (vdf::WorkerPool* pool : pools.all()) {
                 Frames plain(width, 5, 8, width), fast(width, 5, 8, width);
                 Random plain_random{3u}, fast_random{3u};
@@ -122,16 +122,19 @@ TEST(GranuloFastPath, StainsMatchPlainOnRandomSettings) {
         const int width = 1 + pick.draw() % 50, height = 1 + pick.draw() % 20,
                   pad = pick.draw() % 9;
         const std::uint32_t start = static_cast<std::uint32_t>(pick.draw());
-        for (vdf::WorkerPool* pool : pools.all()) {
-            Frames plain(width, height, pad, round), fast(width, height, pad, round);
-            Random plain_random{start}, fast_random{start};
-            for (int f = 0; f < 3; ++f) {
-                add_stains_plain(plain.frame(), sv, spacing, plain_random);
-                ASSERT_TRUE(add_stains(fast.frame(), sv, spacing, fast_random, pool));
-                ASSERT_EQ(plain.bytes, fast.bytes)
-                    << "round " << round << " frame " << f << " S=" << spacing << " " << width
-                    << "x" << height << ", " << threads_of(pool) << " threads";
-                ASSERT_EQ(plain_random.state, fast_random.state);
+        for (Kernel kernel : {Kernel::automatic, Kernel::sse2}) {
+            for (vdf::WorkerPool* pool : pools.all()) {
+                Frames plain(width, height, pad, round), fast(width, height, pad, round);
+                Random plain_random{start}, fast_random{start};
+                for (int f = 0; f < 3; ++f) {
+                    add_stains_plain(plain.frame(), sv, spacing, plain_random);
+                    ASSERT_TRUE(add_stains(fast.frame(), sv, spacing, fast_random, kernel, pool));
+                    ASSERT_EQ(plain.bytes, fast.bytes)
+                        << "round " << round << " frame " << f << " S=" << spacing << " " << width
+                        << "x" << height << ", " << threads_of(pool) << " threads"
+                        << (kernel == Kernel::sse2 ? ", SSE2" : "");
+                    ASSERT_EQ(plain_random.state, fast_random.state);
+                }
             }
         }
     }
@@ -146,13 +149,17 @@ TEST(GranuloFastPath, StainsMatchPlainOnWiderFrames) {
     build_normal_tables(setup, {20, 10, 10}, s.y.data(), s.u.data(), s.v.data());
     for (int width : {317, 318, 319, 320}) {
         for (int spacing : {9, 64}) {
-            for (vdf::WorkerPool* pool : pools.all()) {
-                Frames plain(width, 45, 4, width), fast(width, 45, 4, width);
-                Random plain_random{5u}, fast_random{5u};
-                add_stains_plain(plain.frame(), s.view(), spacing, plain_random);
-                ASSERT_TRUE(add_stains(fast.frame(), s.view(), spacing, fast_random, pool));
-                ASSERT_EQ(plain.bytes, fast.bytes)
-                    << width << " S=" << spacing << ", " << threads_of(pool) << " threads";
+            for (Kernel kernel : {Kernel::automatic, Kernel::sse2}) {
+                for (vdf::WorkerPool* pool : pools.all()) {
+                    Frames plain(width, 45, 4, width), fast(width, 45, 4, width);
+                    Random plain_random{5u}, fast_random{5u};
+                    add_stains_plain(plain.frame(), s.view(), spacing, plain_random);
+                    ASSERT_TRUE(
+                        add_stains(fast.frame(), s.view(), spacing, fast_random, kernel, pool));
+                    ASSERT_EQ(plain.bytes, fast.bytes)
+                        << width << " S=" << spacing << ", " << threads_of(pool) << " threads"
+                        << (kernel == Kernel::sse2 ? ", SSE2" : "");
+                }
             }
         }
     }
@@ -178,8 +185,9 @@ TEST(GranuloFastPath, StainsFromASeparateSourceMatchACopyStainedInPlace) {
                     const std::vector<std::uint8_t> original = source.bytes;
                     Random plain_random{5u}, fast_random{5u};
                     add_stains_plain(plain.frame(), s.view(), spacing, plain_random);
-                    ASSERT_TRUE(add_stains(dst.frame(), s.view(), spacing, fast_random, pool,
-                                           source.bytes.data(), 4 * width + 4));
+                    ASSERT_TRUE(add_stains(dst.frame(), s.view(), spacing, fast_random,
+                                           Kernel::automatic, pool, source.bytes.data(),
+                                           4 * width + 4));
                     for (int y = 0; y < height; ++y)
                         ASSERT_EQ(0, std::memcmp(plain.frame().row(y), dst.frame().row(y),
                                                  4 * static_cast<std::size_t>(width)))
