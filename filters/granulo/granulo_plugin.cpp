@@ -156,9 +156,9 @@ FilterDefinition granulo_definition = {
     .maker = "Tovra",
     .inst_data_size = sizeof(GranuloRecord),
     .initProc = granulo_init,
-    .runProc = granulo_run,
+    .runProc = vdf::guarded<granulo_run>,
     .configProc = VDF_DIALOG_CONFIG(granulo_config_dialog),
-    .startProc = granulo_start,
+    .startProc = vdf::guarded<granulo_start>,
     .endProc = granulo_end,
 };
 

@@ -11,6 +11,26 @@ namespace vdf {
 
 class WorkerPool;
 
+// A host callback that lets no exception out: the host cannot catch ours, so memory that runs
+// out while a run starts or a frame is filtered fails that call (answer 1, as a refused
+// allocation does) instead of the host. Used as `.runProc = vdf::guarded<my_run>`.
+template <FilterRunProc Proc>
+int VDF_CDECL guarded(const FilterActivation* fa, const FilterFunctions* ff) noexcept {
+    try {
+        return Proc(fa, ff);
+    } catch (...) {
+        return 1;
+    }
+}
+template <FilterStartProc Proc>
+int VDF_CDECL guarded(FilterActivation* fa, const FilterFunctions* ff) noexcept {
+    try {
+        return Proc(fa, ff);
+    } catch (...) {
+        return 1;
+    }
+}
+
 // Row `y` of a frame in memory order: row 0 is the picture's bottom row.
 inline std::uint8_t* row(const VFBitmap& bm, int y) {
     return reinterpret_cast<std::uint8_t*>(bm.data) + static_cast<std::ptrdiff_t>(y) * bm.pitch;

@@ -49,8 +49,13 @@ void WorkerPool::helper_main(void* argument) {
 }
 
 void WorkerPool::take_tasks(int worker) {
-    for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1))
-        task_(context_, i, worker);
+    for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) {
+        try {
+            task_(context_, i, worker);
+        } catch (...) {
+            if (!failed_.exchange(true)) failure_ = std::current_exception();
+        }
+    }
 }
 
 void WorkerPool::run(int count, Task task, void* context) {
@@ -69,6 +74,12 @@ void WorkerPool::run(int count, Task task, void* context) {
     if (share) {
         for (Helper& helper : helpers_)
             if (helper.thread) sys::wait_event(helper.done);
+    }
+    if (failed_.load()) {
+        failed_.store(false);
+        std::exception_ptr failure = failure_;
+        failure_ = nullptr;
+        std::rethrow_exception(failure);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "threads.h"
 
 #include <atomic>
+#include <exception>
 #include <vector>
 
 namespace vdf {
@@ -27,7 +28,9 @@ class WorkerPool {
     // task can use scratch memory of its own thread without thread-local variables.
     using Task = void (*)(void* context, int index, int worker);
     // Runs task(context, i, worker) for every i in 0 … count − 1 and returns when all are done.
-    // One caller at a time.
+    // One caller at a time. A task that throws (memory that ran out, say) ends only itself: the
+    // other tasks still run, and once all are done the first exception is thrown again here, on
+    // the caller, so that nothing unwinds while a helper still works.
     void run(int count, Task task, void* context);
 
   private:
@@ -48,6 +51,8 @@ class WorkerPool {
     Task task_ = nullptr;
     void* context_ = nullptr;
     std::atomic<int> next_{0};
+    std::atomic<bool> failed_{false};
+    std::exception_ptr failure_; // written by the thread that set failed_, read after `done`
 };
 
 // Runs task(context, i, worker) for every i in 0 … count − 1: shared out over the pool, or in

@@ -142,9 +142,9 @@ FilterDefinition keenor_definition = {
     .maker = "Tovra",
     .inst_data_size = sizeof(KeenorRecord),
     .initProc = keenor_init,
-    .runProc = keenor_run,
+    .runProc = vdf::guarded<keenor_run>,
     .configProc = keenor_config,
-    .startProc = keenor_start,
+    .startProc = vdf::guarded<keenor_start>,
     .endProc = keenor_end,
 };
 

@@ -73,7 +73,7 @@ FilterDefinition quietra_definition = {
     .maker = "Belmar",
     .inst_data_size = sizeof(QuietraRecord),
     .initProc = quietra_init,
-    .runProc = quietra_run,
+    .runProc = vdf::guarded<quietra_run>,
     .configProc = quietra_config,
     .stringProc = quietra_string,
 };

@@ -76,10 +76,10 @@ FilterDefinition stillo_definition = {
     .maker = "Perrick",
     .inst_data_size = sizeof(StilloRecord),
     .initProc = stillo_init,
-    .runProc = stillo_run,
+    .runProc = vdf::guarded<stillo_run>,
     .configProc = VDF_DIALOG_CONFIG(stillo_config_dialog),
     .stringProc = stillo_string,
-    .startProc = stillo_start,
+    .startProc = vdf::guarded<stillo_start>,
     .endProc = stillo_end,
 };
 

@@ -1,11 +1,13 @@
-// The helpers every plug-in shares: reading script arguments as hosts pass them, and passing a
-// frame on when the host hands over separate buffers.
+// The helpers every plug-in shares: reading script arguments as hosts pass them, passing a
+// frame on when the host hands over separate buffers, and callbacks that let no exception out.
 #include "plugin_util.h"
 #include "worker_pool.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <new>
+#include <stdexcept>
 #include <cstring>
 #include <vector>
 
@@ -103,6 +105,27 @@ TEST(PassThrough, BandsOnAPoolCopyTheSameBytes) {
             EXPECT_EQ(0xEE, banded[4 * w]) << "row padding written";
         }
     }
+}
+
+int VDF_CDECL run_answering(const FilterActivation* fa, const FilterFunctions*) {
+    if (!fa) throw std::bad_alloc();
+    return fa->filter_data ? 7 : 0;
+}
+
+int VDF_CDECL start_throwing(FilterActivation*, const FilterFunctions*) {
+    throw std::runtime_error("no start");
+}
+
+TEST(Guarded, PassesAnswersThroughAndTurnsExceptionsIntoFailures) {
+    FilterActivation fa{};
+    const FilterRunProc run = vdf::guarded<run_answering>;
+    EXPECT_EQ(run(&fa, nullptr), 0);
+    int data = 0;
+    fa.filter_data = &data;
+    EXPECT_EQ(run(&fa, nullptr), 7);
+    EXPECT_EQ(run(nullptr, nullptr), 1);
+    const FilterStartProc start = vdf::guarded<start_throwing>;
+    EXPECT_EQ(start(&fa, nullptr), 1);
 }
 
 } // namespace

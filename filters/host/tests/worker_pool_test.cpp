@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +60,36 @@ TEST(WorkerPool, EveryRunEndsHoweverItsRunsFollowEachOther) {
             for (int i = 0; i < static_cast<int>(results.size()); ++i)
                 ASSERT_EQ(results[static_cast<size_t>(i)], 100 * round + i)
                     << threads << " threads, round " << round;
+        }
+    }
+}
+
+// A task that throws, on a helper or on the caller: every other task still runs once, run()
+// throws that exception on the caller only after all of them, and the pool runs again.
+TEST(WorkerPool, AThrowingTaskFailsTheRunOnTheCallerAfterAllTasks) {
+    for (int threads : {2, 3, 5}) {
+        vdf::WorkerPool pool(threads);
+        ASSERT_TRUE(pool.ok());
+        for (int thrower : {0, 13, 39}) {
+            std::vector<std::atomic<int>> runs(40);
+            auto work = [&](int i) {
+                runs[static_cast<size_t>(i)].fetch_add(1);
+                if (i == thrower) throw std::runtime_error("task " + std::to_string(i));
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            };
+            try {
+                vdf::run_tasks(&pool, 40, work);
+                ADD_FAILURE() << "the run did not throw";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "task " + std::to_string(thrower));
+            }
+            for (const auto& r : runs)
+                EXPECT_EQ(r.load(), 1) << threads << " threads, task " << thrower << " threw";
+            std::vector<std::atomic<int>> again(9);
+            auto rerun = [&](int i) { again[static_cast<size_t>(i)].fetch_add(1); };
+            vdf::run_tasks(&pool, 9, rerun);
+            for (const auto& r : again)
+                EXPECT_EQ(r.load(), 1);
         }
     }
 }
