@@ -23,15 +23,13 @@ DecisionTable chroma_table() {
 
 EdgeRows::EdgeRows(const PlaneRows& plane, int h, int grid, const DecisionTable& decisions,
                    Sample* sample, int first_row)
-    : plane_(plane), w_(plane.w), h_(h), sample_(sample), grid_(grid),
-      first_row_(std::max(first_row, 1)), next_row_(first_row_) {
+    : plane_(plane), w_(plane.w), h_(h), sample_(sample), codes_(pack_decisions(decisions)),
+      grid_(grid), first_row_(std::max(first_row, 1)), next_row_(first_row_) {
     const int w = plane.w;
     // Without a sample to collect and without a single operation, nothing needs a strength.
     bool acts = sample != nullptr;
-    for (std::size_t s = 0; s < decisions.size(); ++s) {
-        acts = acts || decisions[s].op != Operation::nothing;
-        codes_[s] = pack_decision(decisions[s]);
-    }
+    for (const Decision& decision : decisions)
+        acts = acts || decision.op != Operation::nothing;
     idle_ = !acts;
     columns_ = 0;
     full_columns_ = 0;

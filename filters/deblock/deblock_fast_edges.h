@@ -78,7 +78,7 @@ class EdgeRows {
     Sample* sample_;
     std::int64_t sum_ = 0;
     std::int32_t count_ = 0;
-    PackedTable codes_;
+    PackedDecisions codes_;
     int grid_;
     int columns_;      // vertical grid lines whose edges fit
     int full_columns_; // of those, the ones with all eight places of gather_grid in the row
