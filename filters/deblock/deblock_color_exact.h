@@ -166,9 +166,9 @@ inline int whole_groups(int count, Group group, Redo redo) {
             what[marks] = bits;
             marks += bits != 0;
         }
-        for (int m = 0; m < marks; ++m)
-            for (int k = 0; k < n; ++k)
-                if ((what[m] >> k & 1) != 0) redo(where[m] + k);
+        for (int m = 0; m < marks; ++m) // the marked pixels only: mostly one in a group
+            for (unsigned bits = what[m]; bits != 0; bits &= bits - 1)
+                redo(where[m] + __builtin_ctz(bits));
     }
     return i;
 }
