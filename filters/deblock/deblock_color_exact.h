@@ -128,9 +128,15 @@ template <class V> inline V byte_range(V x) {
 }
 
 // All bits set in the 16-bit lanes where a < x as signed values.
-template <class W> inline W less(W a, std::int16_t x) {
+template <class W> inline W less(W a, W x) {
     typedef std::int16_t S __attribute__((vector_size(sizeof(W))));
-    return (W)((S)a < S{} + x);
+    return (W)((S)a < (S)x);
+}
+
+// x, which the compiler may no longer take for a constant.
+template <class W> inline W kept(W x) {
+    asm("" : "+x"(x));
+    return x;
 }
 
 template <class V> inline V load(const void* from) {
@@ -160,9 +166,9 @@ inline int whole_groups(int count, Group group, Redo redo) {
             what[marks] = bits;
             marks += bits != 0;
         }
-        for (int m = 0; m < marks; ++m)
-            for (int k = 0; k < n; ++k)
-                if ((what[m] >> k & 1) != 0) redo(where[m] + k);
+        for (int m = 0; m < marks; ++m) // the marked pixels only: mostly one in a group
+            for (unsigned bits = what[m]; bits != 0; bits &= bits - 1)
+                redo(where[m] + __builtin_ctz(bits));
     }
     return i;
 }
@@ -214,6 +220,10 @@ template <class V, class W>
 void planes_row_to_frame_exact(const std::int32_t* y, const std::int32_t* u, const std::int32_t* v,
                                int count, std::uint8_t* pixels) {
     constexpr int h = sizeof(V) / 4; // pixels per register of 32-bit samples
+    // The 16-bit constants of the group, held in registers (or one load each) rather than built
+    // again in every group.
+    const W k153 = kept(W{} + 153), k203 = kept(W{} + 203), k4 = kept(W{} + 4),
+            k43 = kept(W{} + 43), k18 = kept(W{} + 18), k124 = kept(W{} + 124);
     const int end = whole_groups<2 * h>(
         count,
         [&](int i) {
@@ -224,14 +234,14 @@ void planes_row_to_frame_exact(const std::int32_t* y, const std::int32_t* u, con
             const W outside =
                 (W)((((ys + 2048) & ~4095) | ((us | vs) & ~255)) != 0); // all bits: redo
             const W cu = us - 128, cv = vs - 128;
-            const W below = (W)(vs == 153) & less(ys, 4);
-            const W r = ys + cv + thousandths(cv * 140 + 18500) - 18 +
-                        (below | ((W)(vs == 203) & less(ys, 43)));
+            const W below = (W)(vs == k153) & less(ys, k4);
+            const W r = ys + cv + thousandths(cv * 140 + 18500) - k18 +
+                        (below | ((W)(vs == k203) & less(ys, k43)));
             const W b = ys + cu + cu + thousandths((cu << 5) + 4500) - 4;
             const V ng_lo = madd(unpack_lo(cu, cv), V{} + pair(-395, -581)) + 124500;
             const V ng_hi = madd(unpack_hi(cu, cv), V{} + pair(-395, -581)) + 124500;
             const V qg_lo = thousandths(ng_lo), qg_hi = thousandths(ng_hi);
-            const W g = ys + packs(qg_lo, qg_hi) - 124;
+            const W g = ys + packs(qg_lo, qg_hi) - k124;
             const W bg = byte_range(b) | byte_range(g) << 8;
             store(pixels + 4 * i, unpack_lo(bg, byte_range(r)));
             store(pixels + 4 * (i + h), unpack_hi(bg, byte_range(r)));

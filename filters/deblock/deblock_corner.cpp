@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <utility>
 
 namespace deblock {
 
@@ -91,15 +92,46 @@ class Corner {
     int x_;
 };
 
+// Step I of `group` with every offset known when compiling, for the walk down a frame; false
+// when it is a guard that fails. The same steps as Corner::run.
+template <const Group& group, int down, std::size_t I> bool unrolled_step(const Corner& k) {
+    constexpr Step s = group[I];
+    if constexpr (s.limit != 0) {
+        return k.diff(s.r1, s.c1, s.r2, s.c2) < s.limit;
+    } else {
+        std::int32_t& v = k.p(s.r1, s.c1);
+        v = (k.p(s.r1 - down, s.c1 - 1) + 2 * v + k.p(s.r1 + down, s.c1 + 1)) >> 2;
+        return true;
+    }
+}
+
+template <const Group& group, int down, std::size_t... I>
+void run_unrolled(const Corner& k, std::index_sequence<I...>) {
+    (unrolled_step<group, down, I>(k) && ...); // stops at the first failed guard
+}
+
+template <const Group& group, int down> void run_unrolled(const Corner& k) {
+    run_unrolled<group, down>(k, std::make_index_sequence<kGroupSteps>());
+}
+
 // Smooths the corner at column x of its corner row; the caller makes sure the whole
-// neighbourhood (rows y-4 ... y+3, columns x-3 ... x+4) lies inside the plane.
-void smooth(const Corner& k) {
+// neighbourhood (rows y-4 ... y+3, columns x-3 ... x+4) lies inside the plane. `unrolled`: each
+// group as straight code rather than a walk through its table.
+template <bool unrolled> void smooth(const Corner& k) {
     if (k.diff(-1, 0, -2, -1) + k.diff(1, 2, 0, 1) <= 10 ||
         k.diff(-1, 1, -2, 2) + k.diff(1, -1, 0, 0) <= 10)
         return;
     const int down_right = k.diff(-1, 0, -2, -1) + k.diff(0, 1, -1, 0) + k.diff(1, 2, 0, 1);
     const int down_left = k.diff(-1, 1, -2, 2) + k.diff(0, 0, -1, 1) + k.diff(1, -1, 0, 0);
-    if (down_right < down_left) {
+    if constexpr (unrolled) {
+        if (down_right < down_left) {
+            run_unrolled<kA1, 1>(k);
+            run_unrolled<kA2, 1>(k);
+        } else {
+            run_unrolled<kB1, -1>(k);
+            run_unrolled<kB2, -1>(k);
+        }
+    } else if (down_right < down_left) {
         k.run(kA1, 1);
         k.run(kA2, 1);
     } else {
@@ -108,21 +140,25 @@ void smooth(const Corner& k) {
     }
 }
 
+template <bool unrolled> void corners_of_row(const PlaneRows& plane, int h, int y) {
+    if (!corner_row_fits(y, h)) return;
+    const CornerRows rows(plane, y);
+    for (int x = 7; x < plane.w - 1 && x + kCornerColumnsRight < plane.w; x += 8)
+        smooth<unrolled>(Corner(rows, x));
+}
+
 } // namespace
 
 // Corners whose neighbourhood reaches past the last row or column are left alone: they lie next
 // to a partial block of one to three samples, and clamping would smooth along lines the picture
 // does not have.
 void corner_row(const PlaneRows& plane, int h, int y) {
-    if (!corner_row_fits(y, h)) return;
-    const CornerRows rows(plane, y);
-    for (int x = 7; x < plane.w - 1 && x + kCornerColumnsRight < plane.w; x += 8)
-        smooth(Corner(rows, x));
+    corners_of_row<true>(plane, h, y);
 }
 
 void corner_pass(std::int32_t* plane, int w, int h) {
     for (int y = 7; corner_row_fits(y, h); y += 8)
-        corner_row({plane, w}, h, y);
+        corners_of_row<false>({plane, w}, h, y);
 }
 
 } // namespace deblock

@@ -20,11 +20,11 @@ inline bool corner_row_fits(int y, int h) {
 }
 
 // The corners of grid row y of a plane of h rows, left to right (those whose neighbourhood fits
-// the plane).
+// the plane): corner_pass's steps for one row, compiled as straight code for speed.
 void corner_row(const PlaneRows& plane, int h, int y);
 
-// Every corner of the 8-grid of a w x h plane, rows outer, columns inner. A corner whose
-// neighbourhood would leave the plane is skipped.
+// Every corner of the 8-grid of a w x h plane, rows outer, columns inner, each step read from
+// its table. A corner whose neighbourhood would leave the plane is skipped.
 void corner_pass(std::int32_t* plane, int w, int h);
 
 } // namespace deblock

@@ -74,6 +74,26 @@ PackedDecision pack_decision(const Decision& decision) {
     return packed(0, 0, kNothing, kNothing, kNothing);
 }
 
+PackedDecisions pack_decisions(const std::array<Decision, 256>& table) {
+    PackedDecisions packed{};
+    int runs = 0;
+    for (std::size_t s = 0; s < table.size(); ++s) {
+        packed.table[s] = pack_decision(table[s]);
+        if (s > 0 && packed.table[s] == packed.table[s - 1]) continue;
+        if (runs < kDecisionRuns) {
+            packed.first[static_cast<std::size_t>(runs)] = static_cast<std::int32_t>(s);
+            packed.code[static_cast<std::size_t>(runs)] = packed.table[s];
+        }
+        ++runs;
+    }
+    packed.in_runs = runs <= kDecisionRuns;
+    for (int k = runs; k < kDecisionRuns; ++k) { // past every strength: never taken
+        packed.first[static_cast<std::size_t>(k)] = 256;
+        packed.code[static_cast<std::size_t>(k)] = packed.code[static_cast<std::size_t>(runs - 1)];
+    }
+    return packed;
+}
+
 namespace {
 
 DEBLOCK_BODY void measure_body(const std::int32_t* __restrict r_1,
@@ -114,14 +134,36 @@ DEBLOCK_BODY void sum_body(const std::int32_t* __restrict strength, int n, std::
     *count += c;
 }
 
+// The decision of strength s: from the table, or (Runs) from the runs in `d`.
+template <bool Runs> struct Pick;
+template <> struct Pick<false> {
+    const PackedDecision* codes;
+    explicit Pick(const PackedDecisions& d) : codes(d.table.data()) {}
+    PackedDecision operator()(std::int32_t s) const { return codes[s]; }
+};
+template <> struct Pick<true> {
+    std::int32_t f1, f2, f3, f4;
+    PackedDecision c0, c1, c2, c3, c4;
+    explicit Pick(const PackedDecisions& d)
+        : f1(d.first[1]), f2(d.first[2]), f3(d.first[3]), f4(d.first[4]), c0(d.code[0]),
+          c1(d.code[1]), c2(d.code[2]), c3(d.code[3]), c4(d.code[4]) {}
+    PackedDecision operator()(std::int32_t s) const {
+        PackedDecision code = s < f1 ? c0 : c1;
+        code = s < f2 ? code : c2;
+        code = s < f3 ? code : c3;
+        return s < f4 ? code : c4;
+    }
+};
+static_assert(kDecisionRuns == 5, "Pick<true> holds five runs");
+
 // apply_edges with every array as a parameter of its own, so the compiler knows none overlaps.
+template <class Decide>
 DEBLOCK_BODY void apply_body(std::int32_t* __restrict pm2, std::int32_t* __restrict pm1,
                              std::int32_t* __restrict p0, std::int32_t* __restrict p1,
                              std::int32_t* __restrict p2, std::int32_t* __restrict p3,
-                             const std::int32_t* __restrict strength, int n,
-                             const PackedDecision* __restrict codes) {
+                             const std::int32_t* __restrict strength, int n, const Decide decide) {
     for (int i = 0; i < n; ++i) {
-        const PackedDecision code = codes[strength[i]];
+        const PackedDecision code = decide(strength[i]);
         const std::int32_t vm1 = pm1[i], v0 = p0[i], v1 = p1[i], v2 = p2[i];
         const std::int32_t d = v0 - v1;
         const std::int32_t jump = magnitude(d); // |P1 - P0|
@@ -169,7 +211,7 @@ struct RowForm {
     void (*strengths)(const std::int32_t*, const std::int32_t*, const std::int32_t*, const double*,
                       const double*, const double*, int, std::int32_t*);
     void (*sum)(const std::int32_t*, int, std::int64_t*, std::int32_t*);
-    void (*apply)(const EdgeLines&, const std::int32_t*, int, const PackedDecision*);
+    void (*apply)(const EdgeLines&, const std::int32_t*, int, const PackedDecisions&);
 };
 
 // Defines the loops of one level and their RowForm `form`; `target` is the level's target
@@ -190,8 +232,11 @@ struct RowForm {
         sum_body(strength, n, sum, count);                                                         \
     }                                                                                              \
     target void form##_apply(const EdgeLines& l, const std::int32_t* strength, int n,              \
-                             const PackedDecision* codes) {                                        \
-        apply_body(l.pm2, l.pm1, l.p0, l.p1, l.p2, l.p3, strength, n, codes);                      \
+                             const PackedDecisions& d) {                                           \
+        if (d.in_runs)                                                                             \
+            apply_body(l.pm2, l.pm1, l.p0, l.p1, l.p2, l.p3, strength, n, Pick<true>(d));          \
+        else                                                                                       \
+            apply_body(l.pm2, l.pm1, l.p0, l.p1, l.p2, l.p3, strength, n, Pick<false>(d));         \
     }                                                                                              \
     constexpr RowForm form = {form##_measure, form##_strengths, form##_sum, form##_apply};
 
@@ -232,8 +277,8 @@ void sum_strengths(const std::int32_t* strength, int n, std::int64_t* sum, std::
 }
 
 void apply_edges(const EdgeLines& lines, const std::int32_t* strength, int n,
-                 const PackedTable& table) {
-    row_form().apply(lines, strength, n, table.data());
+                 const PackedDecisions& decisions) {
+    row_form().apply(lines, strength, n, decisions);
 }
 
 } // namespace deblock

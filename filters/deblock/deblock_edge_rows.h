@@ -10,6 +10,7 @@
 #include "deblock_edges.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace deblock {
@@ -23,6 +24,19 @@ using PackedDecision = std::uint32_t;
 PackedDecision pack_decision(const Decision& decision);
 using PackedTable = std::array<PackedDecision, 256>;
 
+// A whole decision table, packed. The luma tables of every level and the chroma table are runs
+// of strengths that share a decision, at most kDecisionRuns of them; the row operations then
+// pick a position's decision with a few compares rather than a lookup of its own.
+constexpr int kDecisionRuns = 5;
+struct PackedDecisions {
+    PackedTable table;
+    bool in_runs; // the table is runs: strength s takes code[k] for the last k with first[k] <= s
+    std::array<std::int32_t, kDecisionRuns> first; // first[0] is 0; runs not needed start at 256
+    std::array<PackedDecision, kDecisionRuns> code;
+};
+// The decisions for every strength 0 ... 255.
+PackedDecisions pack_decisions(const std::array<Decision, 256>& table);
+
 // Step measures and gradients of n lines; line i has the samples r_1[i], r0[i], r1[i], r2[i].
 void measure_lines(const std::int32_t* r_1, const std::int32_t* r0, const std::int32_t* r1,
                    const std::int32_t* r2, int n, std::int32_t* d, double* weight);
@@ -35,7 +49,7 @@ void strengths(const std::int32_t* d0, const std::int32_t* d1, const std::int32_
 void sum_strengths(const std::int32_t* strength, int n, std::int64_t* sum, std::int32_t* count);
 
 // The edge operations of n independent positions: position i has the samples pm2[i] ... p3[i]
-// (P-2 ... P3) and the strength strength[i] (0 ... 255), which picks its decision in `table`.
+// (P-2 ... P3) and the strength strength[i] (0 ... 255), which picks its decision.
 struct EdgeLines {
     std::int32_t* pm2;
     std::int32_t* pm1;
@@ -45,7 +59,7 @@ struct EdgeLines {
     std::int32_t* p3;
 };
 void apply_edges(const EdgeLines& lines, const std::int32_t* strength, int n,
-                 const PackedTable& table);
+                 const PackedDecisions& decisions);
 
 // The samples of a row around its vertical grid lines, one array per place: lines[k][j] is
 // row[grid * j + grid - 3 + k], k = 0 ... 7 (P-2 ... P5 of grid column j), for j < n. The

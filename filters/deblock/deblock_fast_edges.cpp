@@ -23,15 +23,13 @@ DecisionTable chroma_table() {
 
 EdgeRows::EdgeRows(const PlaneRows& plane, int h, int grid, const DecisionTable& decisions,
                    Sample* sample, int first_row)
-    : plane_(plane), w_(plane.w), h_(h), sample_(sample), grid_(grid),
-      first_row_(std::max(first_row, 1)), next_row_(first_row_) {
+    : plane_(plane), w_(plane.w), h_(h), sample_(sample), codes_(pack_decisions(decisions)),
+      grid_(grid), first_row_(std::max(first_row, 1)), next_row_(first_row_) {
     const int w = plane.w;
     // Without a sample to collect and without a single operation, nothing needs a strength.
     bool acts = sample != nullptr;
-    for (std::size_t s = 0; s < decisions.size(); ++s) {
-        acts = acts || decisions[s].op != Operation::nothing;
-        codes_[s] = pack_decision(decisions[s]);
-    }
+    for (const Decision& decision : decisions)
+        acts = acts || decision.op != Operation::nothing;
     idle_ = !acts;
     columns_ = 0;
     full_columns_ = 0;
@@ -39,9 +37,10 @@ EdgeRows::EdgeRows(const PlaneRows& plane, int h, int grid, const DecisionTable&
         ++columns_;
         if (x - 2 + kGridPlaces <= w) ++full_columns_;
     }
-    const auto n = static_cast<std::size_t>(columns_);
+    padded_ = (columns_ + kPadding - 1) / kPadding * kPadding;
+    const auto n = static_cast<std::size_t>(padded_);
     const std::size_t longest = std::max(n, static_cast<std::size_t>(w));
-    lines_.resize(2 * kGridPlaces * n);
+    lines_.resize(2 * kGridPlaces * n); // zeros, and zeros stay in the padding (see act())
     d_.resize(3 * n + longest);
     weight_.resize(3 * n + longest);
     strength_.resize(longest);
@@ -55,13 +54,14 @@ EdgeRows::~EdgeRows() {
     }
 }
 
-void EdgeRows::act(const EdgeLines& lines, int n) {
-    if (sample_) sum_strengths(strength_.data(), n, &sum_, &count_);
+// Padding lines are zeros, and every edge operation leaves a line of zeros as it is.
+void EdgeRows::act(const EdgeLines& lines, int positions, int n) {
+    if (sample_) sum_strengths(strength_.data(), positions, &sum_, &count_);
     apply_edges(lines, strength_.data(), n, codes_);
 }
 
 GridLines EdgeRows::slot_lines(int slot) {
-    const auto n = static_cast<std::size_t>(columns_);
+    const auto n = static_cast<std::size_t>(padded_);
     std::int32_t* base = &lines_[static_cast<std::size_t>(slot) * kGridPlaces * n];
     GridLines l;
     for (std::size_t k = 0; k < l.size(); ++k)
@@ -76,8 +76,8 @@ void EdgeRows::gather_row(int y) {
     for (int j = full_columns_; j < columns_; ++j) // the last grid line, short of two places
         for (int k = 0; k < 6; ++k)
             l[static_cast<std::size_t>(k)][j] = r[grid_ * j + grid_ - 3 + k];
-    const auto window = static_cast<std::size_t>(y % 3) * static_cast<std::size_t>(columns_);
-    measure_lines(l[1], l[2], l[3], l[4], columns_, &d_[window], &weight_[window]);
+    const auto window = static_cast<std::size_t>(y % 3) * static_cast<std::size_t>(padded_);
+    measure_lines(l[1], l[2], l[3], l[4], padded_, &d_[window], &weight_[window]);
 }
 
 void EdgeRows::scatter_row(int y) {
@@ -94,7 +94,7 @@ bool EdgeRows::horizontal_fits(int y) const {
 }
 
 void EdgeRows::measure_horizontal(int y) {
-    const std::size_t base = 3 * static_cast<std::size_t>(columns_);
+    const std::size_t base = 3 * static_cast<std::size_t>(padded_);
     measure_lines(row(y - 1), row(y), row(y + 1), row(y + 2), w_, &d_[base], &weight_[base]);
     pending_line_ = y;
 }
@@ -105,7 +105,7 @@ void EdgeRows::vertical_rows(int end) {
         next_row_ = std::max(next_row_, end);
         return;
     }
-    const auto n = static_cast<std::size_t>(columns_);
+    const auto n = static_cast<std::size_t>(padded_);
     for (; next_row_ < end; ++next_row_) {
         const int y = next_row_;
         if (horizontal_fits(y + 1)) {
@@ -122,9 +122,9 @@ void EdgeRows::vertical_rows(int end) {
         const std::size_t at = static_cast<std::size_t>(y % 3) * n;
         const std::size_t after = static_cast<std::size_t>((y + 1) % 3) * n;
         strengths(&d_[before], &d_[at], &d_[after], &weight_[before], &weight_[at], &weight_[after],
-                  columns_, strength_.data());
+                  padded_, strength_.data());
         const GridLines l = slot_lines(y % 2);
-        act({l[0], l[1], l[2], l[3], l[4], l[5]}, columns_);
+        act({l[0], l[1], l[2], l[3], l[4], l[5]}, columns_, padded_);
         scatter_row(y);
     }
 }
@@ -132,14 +132,14 @@ void EdgeRows::vertical_rows(int end) {
 void EdgeRows::horizontal_row(int y) {
     if (idle_ || y != pending_line_) return;
     pending_line_ = -1;
-    const std::size_t base = 3 * static_cast<std::size_t>(columns_);
+    const std::size_t base = 3 * static_cast<std::size_t>(padded_);
     const std::int32_t* d = &d_[base];
     const double* weight = &weight_[base];
     // Position x uses the lines of columns x - 1, x and x + 1.
     strengths(d, d + 1, d + 2, weight, weight + 1, weight + 2, w_ - 2, strength_.data());
     act({row(y - 2) + 1, row(y - 1) + 1, row(y) + 1, row(y + 1) + 1, row(y + 2) + 1,
          row(y + 3) + 1},
-        w_ - 2);
+        w_ - 2, w_ - 2);
 }
 
 void EdgeRows::all() {

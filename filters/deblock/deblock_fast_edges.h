@@ -70,18 +70,23 @@ class EdgeRows {
     void scatter_row(int y);
     bool horizontal_fits(int y) const; // whether y is a horizontal grid row whose edges fit
     void measure_horizontal(int y);
-    // Sample and edge operations of n positions whose strengths are in strength_.
-    void act(const EdgeLines& lines, int n);
+    // Samples the first `positions` strengths in strength_, then the edge operations of n
+    // positions (n - positions of them padding).
+    void act(const EdgeLines& lines, int positions, int n);
 
     PlaneRows plane_;
     int w_, h_;
     Sample* sample_;
     std::int64_t sum_ = 0;
     std::int32_t count_ = 0;
-    PackedTable codes_;
+    PackedDecisions codes_;
     int grid_;
     int columns_;      // vertical grid lines whose edges fit
     int full_columns_; // of those, the ones with all eight places of gather_grid in the row
+    // The per-column arrays run on to a whole number of the widest vectors, so the row loops
+    // have no scalar tail; the padding is computed but never written back.
+    static constexpr int kPadding = 16;
+    int padded_;
     std::vector<std::int32_t> lines_; // two rows of gathered places, kGridPlaces arrays each
     std::vector<std::int32_t> d_;     // three rows of step measures per grid column, then one
     std::vector<double> weight_;      //   row of per-column measures for horizontal edges

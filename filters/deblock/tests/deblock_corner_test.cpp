@@ -1,5 +1,6 @@
 // The corner pass: the choice of diagonal, the guard groups and corners near the border.
 #include "deblock_corner.h"
+#include "deblock_test_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,26 @@ TEST(DeblockCorner, CornersNearTheBorder) {
         deblock::corner_pass(plane.data(), c.w, c.h);
         EXPECT_EQ(plane != before, c.smoothed) << c.w << "x" << c.h;
     }
+}
+
+// The walk down a frame takes the corners a row at a time, each group as straight code: the
+// same samples as the whole pass, on blocky planes (many corners smoothed, guards failing at
+// every step) and plain noise, with sizes that leave 0 ... 4 samples beyond the last corner.
+TEST(DeblockCorner, RowsGiveTheWholePass) {
+    std::uint32_t seed = 1;
+    for (int w : {12, 15, 16, 19, 20, 37, 64})
+        for (int h : {11, 12, 16, 19, 20, 43}) {
+            for (bool blocky : {true, false}) {
+                const std::vector<std::int32_t> start =
+                    deblock_test::random_plane(w, h, seed++, blocky);
+                std::vector<std::int32_t> whole = start;
+                deblock::corner_pass(whole.data(), w, h);
+                std::vector<std::int32_t> rows = start;
+                for (int y = 7; y < h; y += 8)
+                    deblock::corner_row({rows.data(), w}, h, y);
+                ASSERT_EQ(rows, whole) << w << "x" << h << (blocky ? " blocky" : " noise");
+            }
+        }
 }
 
 } // namespace

@@ -96,7 +96,8 @@ TEST(DeblockEdges, OperationsAlongRowsAndColumns) {
 
 // The branch-free row form of every decision of the luma and chroma tables at every vector
 // level, on random lines whose samples lie close together (small steps, flat sides) or far
-// apart, also outside 0 ... 255.
+// apart, also outside 0 ... 255. Those tables are picked from as runs of strengths; a table of
+// more runs (a decision of its own for every strength) is looked up per position.
 TEST(DeblockEdges, RowOperationsGiveThePlainOperations) {
     std::mt19937 random(5);
     auto sample = [&](int base) {
@@ -112,11 +113,14 @@ TEST(DeblockEdges, RowOperationsGiveThePlainOperations) {
     std::vector<DecisionTable> tables = {chroma_table()};
     for (int level : {15, 40, 60, 90})
         tables.push_back(luma_table(level));
-    const int n = 20000;
+    DecisionTable many_runs;
+    for (std::size_t s = 0; s < many_runs.size(); ++s)
+        many_runs[s] = tables[s % tables.size()][255 - s];
+    tables.push_back(many_runs);
+    const int n = 20003; // a tail after the last whole vector at every level
     for (const DecisionTable& table : tables) {
-        PackedTable packed;
-        for (std::size_t s = 0; s < table.size(); ++s)
-            packed[s] = pack_decision(table[s]);
+        const PackedDecisions packed = pack_decisions(table);
+        EXPECT_EQ(packed.in_runs, &table != &tables.back());
         std::vector<std::vector<std::int32_t>> lines(6, std::vector<std::int32_t>(n));
         std::vector<std::int32_t> strength(n);
         std::vector<Line> plain(n);
