@@ -13,17 +13,10 @@ class WorkerPool;
 
 // A host callback that lets no exception out: the host cannot catch ours, so memory that runs
 // out while a run starts or a frame is filtered fails that call (answer 1, as a refused
-// allocation does) instead of the host. Used as `.runProc = vdf::guarded<my_run>`.
-template <FilterRunProc Proc>
-int VDF_CDECL guarded(const FilterActivation* fa, const FilterFunctions* ff) noexcept {
-    try {
-        return Proc(fa, ff);
-    } catch (...) {
-        return 1;
-    }
-}
-template <FilterStartProc Proc>
-int VDF_CDECL guarded(FilterActivation* fa, const FilterFunctions* ff) noexcept {
+// allocation does) instead of the host. Used as `.runProc = vdf::guarded<my_run>` and
+// `.startProc = vdf::guarded<my_start>`: the activation's constness comes from the slot.
+template <auto Proc, class Activation>
+int VDF_CDECL guarded(Activation* fa, const FilterFunctions* ff) noexcept {
     try {
         return Proc(fa, ff);
     } catch (...) {

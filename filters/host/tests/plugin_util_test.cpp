@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <new>
 #include <stdexcept>
-#include <cstring>
 #include <vector>
 
 namespace {
