@@ -7,7 +7,7 @@ packages=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
     wine wine64 xvfb xauth
     ffmpeg clang libclang-rt-14-dev zip unzip
-    g++-multilib qemu-user
+    g++-multilib qemu-user python3-pip
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -21,3 +21,6 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
         "${missing[@]}" >/dev/null
 fi
+
+# The VapourSynth core for the bridge's build and tests (unpacked into build/).
+"$(dirname "$0")"/setup-vapoursynth.sh

@@ -250,13 +250,16 @@ int FilterInstance::end() {
     return result;
 }
 
+void FilterInstance::next_source() {
+    if (!rotate_) return;
+    src_buffer_.swap(dst_buffer_);
+    src_.data = reinterpret_cast<Pixel32*>(src_buffer_.data());
+    dst_.data = reinterpret_cast<Pixel32*>(dst_buffer_.data());
+    last_.data = src_.data;
+}
+
 void FilterInstance::load_source(const std::uint8_t* pixels) {
-    if (rotate_) {
-        src_buffer_.swap(dst_buffer_);
-        src_.data = reinterpret_cast<Pixel32*>(src_buffer_.data());
-        dst_.data = reinterpret_cast<Pixel32*>(dst_buffer_.data());
-        last_.data = src_.data;
-    }
+    next_source();
     size_t row_bytes = 4 * static_cast<size_t>(src_.w);
     for (int y = 0; y < src_.h; ++y) {
         std::uint8_t* row = src_buffer_.data() + static_cast<size_t>(src_.h - 1 - y) * src_.pitch;

@@ -79,6 +79,9 @@ class FilterInstance {
     // its frame buffers: the destination then holds the previous source, never a copy of this
     // one.
     void load_source(const std::uint8_t* pixels);
+    // The same without the copy, for a caller that writes the frame itself: readies the source
+    // buffer (the buffers change places as above) for writing through src(), bottom row first.
+    void next_source();
     // The destination frame as BGRA pixels, top row first (dst().w × dst().h × 4 bytes).
     void read_destination(std::uint8_t* pixels) const;
     std::vector<std::uint8_t> read_destination() const;
