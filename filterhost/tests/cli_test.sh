@@ -86,7 +86,7 @@ if "$host" info "$fixture" | grep -q 'script line: Config(1, 0, 0)'; then passed
 
 
 # Named settings: a bad name or value is one line naming the names or the range, exit 2.
-expect_error 2 'has no setting "nope"; its settings: add, widen, refuse, gain' run "$fixture" --size 4x3 --set nope=1 "$work/in.raw" "$work/out.raw"
+expect_error 2 'has no setting "nope"; its settings: add, widen, refuse, gain, fail_at' run "$fixture" --size 4x3 --set nope=1 "$work/in.raw" "$work/out.raw"
 expect_error 2 "add takes a whole number from -255 to 255, not \"300\"" run "$fixture" --size 4x3 --set add=300 "$work/in.raw" "$work/out.raw"
 expect_error 2 "gain takes a number from 0 to 2.5 in steps of 0.25" run "$fixture" --size 4x3 --set gain=0.3 "$work/in.raw" "$work/out.raw"
 expect_error 2 "--set takes NAME=VALUE" run "$fixture" --size 4x3 --set add "$work/in.raw" "$work/out.raw"

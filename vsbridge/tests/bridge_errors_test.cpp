@@ -119,5 +119,24 @@ TEST(VsBridgeErrors, FilterThatCannotStartGivesFrameErrors) {
     vs_api()->freeNode(source);
 }
 
+TEST(VsBridgeErrors, FrameThatFailsGivesAFrameErrorAndTheNextRequestRestarts) {
+    Core core;
+    VSNode* source = generated_clip(core, kW, kH, 6);
+    Map args;
+    args.set_clip("clip", source).set("fail_at", std::int64_t{3});
+    VSNode* node = core.call_clip("vdf", "HostFixture", args.get());
+    ASSERT_TRUE(node);
+    EXPECT_EQ(get_frame(node, 0).error, "");
+    EXPECT_EQ(get_frame(node, 1).error, "");
+    EXPECT_NE(get_frame(node, 2).error.find("vdf.HostFixture: the filter failed on frame 2 "
+                                            "(runProc returned 1)"),
+              std::string::npos);
+    // The broken run is not continued: frame 4 starts a new one (its third frame would fail).
+    EXPECT_EQ(get_frame(node, 4).error, "");
+    EXPECT_EQ(get_frame(node, 5).error, "");
+    vs_api()->freeNode(node);
+    vs_api()->freeNode(source);
+}
+
 } // namespace
 } // namespace vsb_test
