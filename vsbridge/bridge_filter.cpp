@@ -114,18 +114,18 @@ void create_bridge_filter(const CallRequest& request, VSNode* clip, VSMap* out, 
         filter->info = *vsapi->getVideoInfo(clip);
         const std::string problem = clip_problem(filter->info, vsapi);
         if (!problem.empty()) throw fh::HostError(problem);
-        if (request.preroll < -1 || request.preroll > kMaxPreroll)
+        if (request.preroll && (*request.preroll < 0 || *request.preroll > kMaxPreroll))
             throw fh::HostError("preroll takes a whole number from 0 to " +
                                 std::to_string(kMaxPreroll) + ", not " +
-                                std::to_string(request.preroll));
+                                std::to_string(*request.preroll));
         {
             std::lock_guard<std::mutex> lock(module_lock());
             filter->module = std::make_unique<fh::PluginModule>(request.path);
         }
         const fh::RegisteredFilter& registered = filter->module->filter(request.setup.filter);
         filter->preroll =
-            request.preroll >= 0
-                ? request.preroll
+            request.preroll
+                ? static_cast<int>(*request.preroll)
                 : default_preroll(registered.definition->name ? registered.definition->name : "");
         filter->in_w = filter->info.width;
         filter->in_h = filter->info.height;

@@ -6,6 +6,8 @@
 
 #include "VapourSynth4.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vsb {
@@ -14,7 +16,7 @@ struct CallRequest {
     std::string label; // "vdf.Keenor", for messages
     std::string path;  // the .vdf file, UTF-8
     FilterSetup setup;
-    int preroll = -1; // -1: the filter's default
+    std::optional<std::int64_t> preroll; // none: the filter's default
 };
 
 // Makes the filter node for `clip` (a reference the call takes over) and puts it into `out`, or

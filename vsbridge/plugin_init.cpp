@@ -45,10 +45,7 @@ void read_common(const VSMap* in, CallRequest& request, const VSAPI* vsapi) {
     }
     int error = 0;
     const std::int64_t preroll = vsapi->mapGetInt(in, "preroll", 0, &error);
-    if (!error)
-        request.preroll = preroll < 0             ? -2
-                          : preroll > kMaxPreroll ? kMaxPreroll + 1
-                                                  : static_cast<int>(preroll);
+    if (!error) request.preroll = preroll;
 }
 
 void VS_CC create_named(const VSMap* in, VSMap* out, void* data, VSCore* core, const VSAPI* vsapi) {

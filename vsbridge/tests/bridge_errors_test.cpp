@@ -31,7 +31,7 @@ const ErrorCase kCreationErrors[] = {
      "gain takes a number from 0 to 2.5 in steps of 0.25"},
     {"unknown keyword", "Stillo", [](Map& m) { m.set("treshold", std::int64_t{4}); }, "treshold"},
     {"negative preroll", "Stillo", [](Map& m) { m.set("preroll", std::int64_t{-1}); },
-     "vdf.Stillo: preroll takes a whole number from 0 to 100"},
+     "vdf.Stillo: preroll takes a whole number from 0 to 100, not -1"},
     {"config of the wrong length", "tutorial",
      [](Map& m) {
          m.set("config", std::vector<std::int64_t>{1, 2, 3});
