@@ -236,8 +236,9 @@ void expect_bands_match_one_thread(const Variant& v, int w, int h, int frames, s
     keenor::Geometry g;
     ASSERT_TRUE(keenor::make_geometry(w, h, v.settings.step, v.settings.radius, g));
     const std::ptrdiff_t pitch = 4 * w + 8;
-    for (int threads : {2, 3, 5}) {
-        vdf::WorkerPool pool(threads);
+    for (int threads : {1, 2, 3, 5}) {
+        // One thread: no pool, the plug-in's path on one thread (one band of each step).
+        vdf::WorkerPool pool(threads > 1 ? threads : 2);
         ASSERT_TRUE(pool.ok());
         Planes one(g), banded(g);
         for (int f = 0; f < frames; ++f) {
@@ -245,7 +246,7 @@ void expect_bands_match_one_thread(const Variant& v, int w, int h, int frames, s
             std::vector<std::uint8_t> out_one(src.size(), 0x55), out_banded(src.size(), 0x55);
             keenor::run_frame(v.settings, g, one.b, src.data(), pitch, out_one.data(), pitch);
             keenor::run_frame_in_bands(v.settings, g, banded.b, src.data(), pitch,
-                                       out_banded.data(), pitch, &pool);
+                                       out_banded.data(), pitch, threads > 1 ? &pool : nullptr);
             std::ostringstream text;
             text << v.name << " " << w << "x" << h << " frame " << f << ", " << threads
                  << " threads";
