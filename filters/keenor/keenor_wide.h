@@ -44,6 +44,17 @@ struct NodeBytes {
 std::size_t node_gains_avx2(const NodeBytes& nodes, std::size_t count, double correction,
                             int offset, double* mean_field, double* gain_field);
 
+// One interior row of nodes, each array from column 0: the smoothed gains and the means, and
+// their slopes.
+struct NodeSlopes {
+    const double *gain, *mean;
+    double *gain_dx, *gain_dy, *mean_dx, *mean_dy;
+};
+
+// node_slopes over the interior nodes of a row from column 1, four at a time: returns the first
+// column it did not do (1 where the build has no AVX2 form).
+int node_slopes_avx2(const NodeSlopes& n, int nx, double divisor);
+
 // The window values of a row of nodes, split into phases (see keenor_node_statistics.cpp):
 // value w of node j at phases[offsets[w] + j], for w below `values`. Every phase has room for
 // the nodes rounded up to a multiple of 16 (plus the window's reach).
