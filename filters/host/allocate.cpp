@@ -28,6 +28,10 @@ static bool over_limit(std::size_t size) {
     return end != text && size > limit;
 }
 
+bool allocation_allowed(std::size_t size) {
+    return !over_limit(size);
+}
+
 void* allocate(std::size_t size) {
     if (over_limit(size)) return nullptr;
     return std::malloc(size == 0 ? 1 : size);

@@ -10,6 +10,10 @@ namespace vdf {
 // plug-in's refused-allocation path on every system without starving the whole process.
 void* allocate(std::size_t size);
 
+// Whether allocate(size) would be let through by that limit: a plug-in that keeps memory from
+// one run for the next asks it before reusing a block instead of allocating one.
+bool allocation_allowed(std::size_t size);
+
 // Scratch memory one call takes and gives back before it returns (the same limit applies):
 // release_scratch(p) gives back what allocate_scratch answered (null is allowed). The Windows
 // heap returns every block above about half a megabyte to the system when it is freed, so a

@@ -1,11 +1,13 @@
 // A test-only companion of filterhost for the sharpening plug-in, which has no script call:
 // it selects a preset in the instance record the way the dialog's preset list does, then
 //   bench: times runProc exactly as `filterhost bench` does (generated clip, two warm-up
-//          frames, median of the rest), or
+//          frames, median of the rest); with --restart, endProc + startProc before every
+//          frame as well, timed apart from runProc, or
 //   run:   filters raw BGRA frames from IN to OUT, for comparing builds byte for byte.
 #include "filter_instance.h"
 #include "frame_io.h"
 #include "host_error.h"
+#include "host_functions.h"
 #include "keenor_presets.h"
 #include "keenor_record.h"
 #include "plugin_module.h"
@@ -21,11 +23,12 @@
 namespace {
 
 const char kUsage[] = "usage: keenor_preset_tool bench|run PLUGIN --preset 0..5 --size WxH "
-                      "[--frames N] [IN OUT]";
+                      "[--frames N] [--restart] [IN OUT]";
 
 struct Options {
     std::string command, plugin, in, out;
     int preset = -1, w = 0, h = 0, frames = 50;
+    bool restart = false;
 };
 
 int to_int(const std::string& text, int low, int high, const char* what) {
@@ -50,6 +53,8 @@ Options parse(int argc, char** argv) {
             o.preset = to_int(value(), 0, keenor::kPresetCount - 1, "--preset");
         else if (arg == "--frames")
             o.frames = to_int(value(), 1, 100000, "--frames");
+        else if (arg == "--restart")
+            o.restart = true;
         else if (arg == "--size") {
             std::string size = value();
             size_t x = size.find('x');
@@ -86,23 +91,46 @@ int bench(const Options& o) {
     std::vector<std::vector<std::uint8_t>> clip;
     for (int i = 0; i < 8; ++i)
         clip.push_back(fh::generate_frame(o.w, o.h, i, 1));
-    std::vector<double> times;
+    std::vector<double> times, restarts;
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     for (int i = 0; i < o.frames + 2; ++i) {
         instance.load_source(clip[static_cast<size_t>(i % 8)].data());
-        auto begin = std::chrono::steady_clock::now();
+        if (o.restart && i > 0) {
+            // The callbacks themselves, as a host calls them: the host's own frames stay.
+            const FilterDefinition& d = instance.definition();
+            FilterActivation& fa = instance.activation();
+            auto begin = Clock::now();
+            d.endProc(&fa, fh::host_functions());
+            const int started = d.startProc(&fa, fh::host_functions());
+            auto finish = Clock::now();
+            if (started != 0) throw fh::HostError("the filter cannot restart");
+            if (i >= 2) restarts.push_back(ms(begin, finish));
+        }
+        auto begin = Clock::now();
         if (instance.run() != 0) throw fh::HostError("the filter failed");
-        auto finish = std::chrono::steady_clock::now();
-        if (i >= 2)
-            times.push_back(std::chrono::duration<double, std::milli>(finish - begin).count());
+        auto finish = Clock::now();
+        if (i >= 2) times.push_back(ms(begin, finish));
     }
-    std::sort(times.begin(), times.end());
-    const size_t n = times.size();
-    const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    const double run_median = median(times);
     std::printf("preset \"%s\" %dx%d, %d frames, runProc only\n", keenor::kPresets[o.preset].name,
                 o.w, o.h, o.frames);
-    std::printf("ms per frame: median %.3f, min %.3f, max %.3f\n", median, times.front(),
+    std::printf("ms per frame: median %.3f, min %.3f, max %.3f\n", run_median, times.front(),
                 times.back());
-    std::printf("median_ms=%.4f fps=%.1f\n", median, 1000.0 / median);
+    std::printf("median_ms=%.4f fps=%.1f\n", run_median, 1000.0 / run_median);
+    if (o.restart) {
+        const double restart_median = median(restarts);
+        std::printf("restart (endProc + startProc) ms: median %.3f, min %.3f, max %.3f; "
+                    "%.3f of a frame\n",
+                    restart_median, restarts.front(), restarts.back(), restart_median / run_median);
+    }
     return 0;
 }
 
