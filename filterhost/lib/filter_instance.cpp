@@ -250,6 +250,19 @@ int FilterInstance::end() {
     return result;
 }
 
+int FilterInstance::restart() {
+    if (!started_) throw HostError("restart called outside a run");
+    end();
+    int result = 0;
+    if (definition_->startProc) {
+        before_call();
+        result = definition_->startProc(&fa_, host_functions());
+        after_call("startProc");
+    }
+    started_ = result == 0;
+    return result;
+}
+
 void FilterInstance::load_source(const std::uint8_t* pixels) {
     if (rotate_) {
         src_buffer_.swap(dst_buffer_);
