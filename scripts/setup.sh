@@ -9,6 +9,9 @@ packages=(
     ffmpeg clang libclang-rt-14-dev zip unzip
     g++-multilib qemu-user python3-pip
 )
+# bench/run also needs (scripts/setup.sh --bench): callgrind, the plotting library and the
+# photographs its frames are made from.
+[ "${1:-}" = --bench ] && packages+=(valgrind python3-matplotlib plasma-workspace-wallpapers)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -258,6 +258,19 @@ void FilterInstance::next_source() {
     last_.data = src_.data;
 }
 
+int FilterInstance::restart() {
+    if (!started_) throw HostError("restart called outside a run");
+    end();
+    int result = 0;
+    if (definition_->startProc) {
+        before_call();
+        result = definition_->startProc(&fa_, host_functions());
+        after_call("startProc");
+    }
+    started_ = result == 0;
+    return result;
+}
+
 void FilterInstance::load_source(const std::uint8_t* pixels) {
     next_source();
     size_t row_bytes = 4 * static_cast<size_t>(src_.w);

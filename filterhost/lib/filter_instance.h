@@ -70,6 +70,10 @@ class FilterInstance {
     bool started() const { return started_; }
     int run(); // runProc on the current frames; its result
     int end(); // endProc (also done by the destructor while a run is open)
+    // endProc and then startProc on the frames already laid out, as hosts do before a frame
+    // that is not the next one; the buffers keep what they hold. Returns startProc's result:
+    // the run is over unless it is 0.
+    int restart();
 
     const VFBitmap& src() const { return src_; }
     const VFBitmap& dst() const { return dst_; }

@@ -127,6 +127,27 @@ if [[ "$(head -n 1 <<<"$bench_out")" == *'Stillo.vdf "dynamic noise reduction" t
     passed=$((passed + 1))
 else fail "bench of a chain: $bench_out"; fi
 
+# A restart before every frame (endProc, then startProc) gives exactly the bytes of a new
+# instance made, configured and started before every frame, for every plug-in (those that carry
+# state from frame to frame too), at an odd size with padded rows.
+"$host" gen --size 37x23 --frames 3 --seed 5 "$work/three.raw"
+for plugin in "$bin"/*.vdf; do
+    name=$(basename "$plugin")
+    [ "$name" = NoExports.vdf ] && continue
+    each=(run "$plugin" --size 37x23 --pitch-pad 12 "$work/three.raw")
+    "$host" "${each[@]}" "$work/fresh.raw" --fresh 2>/dev/null
+    "$host" "${each[@]}" "$work/restarted.raw" --restart 2>/dev/null
+    if [ -s "$work/fresh.raw" ] && cmp -s "$work/fresh.raw" "$work/restarted.raw"; then
+        passed=$((passed + 1))
+    else fail "run --restart of $name differs from new instances"; fi
+done
+# bench times the restarts apart from runProc, and reads its frames from a file when given one.
+last=$("$host" bench "$bin/Stillo.vdf" --size 37x23 --frames 4 --restart --input "$work/three.raw" | tail -n 1)
+if [[ "$last" =~ ^median_ms=[0-9.]+\ fps=[0-9.]+\ restart_ms=[0-9.]+$ ]]; then passed=$((passed + 1)); else fail "bench --restart last line: $last"; fi
+expect_error 1 "not a whole number of 4x3 frames" bench "$fixture" --size 4x3 --input "$work/short.raw"
+expect_error 1 "cannot read" bench "$fixture" --size 4x3 --input "$work/nothing.raw"
+expect_error 2 "unknown option --input" run "$fixture" --size 4x3 --input "$work/in.raw" "$work/in.raw" "$work/out.raw"
+
 # On a terminal the run shows its progress and ends with a summary line.
 "$host" gen --size 64x64 --frames 30 "$work/long.raw"
 script -qec "'$host' run '$bin/Stillo.vdf' --size 64x64 '$work/long.raw' '$work/long.out'" /dev/null >"$work/tty" 2>&1
