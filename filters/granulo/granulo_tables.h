@@ -28,11 +28,18 @@ struct Amounts {
 // A - 1. A draw is made for every entry whatever the amount; an amount of 0 or below (where
 // the range is empty) gives 0, so a component can be switched off without moving the others'
 // draws.
-void build_white_tables(Random& random, Amounts amounts, double* y, double* u, double* v);
+void build_white_tables_plain(Random& random, Amounts amounts, double* y, double* u, double* v);
 
 // Pink noise and stains: for each index in turn, Y, U, V = (T / 32767 - 10) * s + 0.5 with T
 // the sum of 20 draws and s = sqrt(A * 0.6000000000000001), close to a normal distribution of
 // variance A. A negative amount (no variance) counts as 0, which gives the constant 0.5.
+void build_normal_tables_plain(Random& random, Amounts amounts, double* y, double* u, double* v);
+
+// The same tables and generator state as the plain forms above, built the fast way: every run
+// start builds them, and a host that seeks restarts the run before each frame. White values
+// take the remainder by a multiply instead of a division; normal values sum the draws of many
+// entries side by side, each entry's sequence entered by a jump.
+void build_white_tables(Random& random, Amounts amounts, double* y, double* u, double* v);
 void build_normal_tables(Random& random, Amounts amounts, double* y, double* u, double* v);
 
 // Red, green and blue offsets of a pixel (byte order of the frame: blue, green, red).
