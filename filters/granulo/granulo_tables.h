@@ -8,6 +8,8 @@
 
 namespace granulo {
 
+enum class Kernel; // granulo_frame.h
+
 // Entries per table. A table index is a draw masked with kTableSize - 1.
 constexpr int kTableSize = 4096;
 constexpr int kTableMask = kTableSize - 1;
@@ -41,6 +43,9 @@ void build_normal_tables_plain(Random& random, Amounts amounts, double* y, doubl
 // entries side by side, each entry's sequence entered by a jump.
 void build_white_tables(Random& random, Amounts amounts, double* y, double* u, double* v);
 void build_normal_tables(Random& random, Amounts amounts, double* y, double* u, double* v);
+// With a kernel: automatic (as above) sums with AVX2 where the processor has it, sse2 never does.
+void build_normal_tables(Random& random, Amounts amounts, double* y, double* u, double* v,
+                         Kernel kernel);
 
 // Red, green and blue offsets of a pixel (byte order of the frame: blue, green, red).
 struct Offsets {

@@ -1,5 +1,8 @@
 // The fast builders of the noise tables; granulo_tables.cpp has the plain forms they equal.
+#include "granulo_frame.h"
+#include "granulo_pixels_kernel.h"
 #include "granulo_tables.h"
+#include "granulo_tables_core.h"
 
 #include <cmath>
 
@@ -29,13 +32,17 @@ struct Remainder {
     }
 };
 
-constexpr int kDrawsPerNormal = 20;
-// Entries summed side by side: enough independent sequences to hide the multiply's latency.
-constexpr int kLanes = 32;
+using tables_core::kDrawsPerNormal;
+using tables_core::kLanes;
 constexpr int kEntries = 3 * kTableSize; // Y, U, V of each index in turn
 static_assert(kEntries % kLanes == 0);
 
 } // namespace
+
+#if defined(GRANULO_AVX2_KERNEL)
+// In granulo_tables_avx2.cpp.
+void sum_draws_avx2(const std::uint32_t (&start)[kLanes], std::int32_t (&sum)[kLanes]);
+#endif
 
 void build_white_tables(Random& random, Amounts amounts, double* y, double* u, double* v) {
     const Remainder ry(amounts.y), ru(amounts.u), rv(amounts.v);
@@ -52,7 +59,13 @@ void build_white_tables(Random& random, Amounts amounts, double* y, double* u, d
     random.state = state;
 }
 
-void build_normal_tables(Random& random, Amounts amounts, double* y, double* u, double* v) {
+void build_normal_tables(Random& random, Amounts amounts, double* y, double* u, double* v,
+                         Kernel kernel) {
+#if defined(GRANULO_AVX2_KERNEL)
+    const bool avx2 = kernel == Kernel::automatic && kernel::avx2_available();
+#else
+    (void)kernel;
+#endif
     const double scale[3] = {std::sqrt((amounts.y > 0 ? amounts.y : 0) * 0.6000000000000001),
                              std::sqrt((amounts.u > 0 ? amounts.u : 0) * 0.6000000000000001),
                              std::sqrt((amounts.v > 0 ? amounts.v : 0) * 0.6000000000000001)};
@@ -68,18 +81,13 @@ void build_normal_tables(Random& random, Amounts amounts, double* y, double* u, 
     }
     const RandomJump group = random_jump(static_cast<std::uint64_t>(kDrawsPerNormal) * kLanes);
     for (int first = 0; first < kEntries; first += kLanes) {
-        std::uint32_t state[kLanes];
         std::int32_t sum[kLanes];
-        for (int j = 0; j < kLanes; ++j) {
-            state[j] = start[j];
-            sum[j] = 0;
-        }
-        for (int k = 0; k < kDrawsPerNormal; ++k) {
-            for (int j = 0; j < kLanes; ++j) {
-                state[j] = state[j] * kRandomMultiplier + kRandomIncrement;
-                sum[j] += static_cast<std::int32_t>((state[j] >> 16) & 0x7FFF);
-            }
-        }
+#if defined(GRANULO_AVX2_KERNEL)
+        if (avx2)
+            sum_draws_avx2(start, sum);
+        else
+#endif
+            tables_core::sum_draws(start, sum);
         for (int j = 0; j < kLanes; ++j)
             start[j] = group.apply(start[j]);
         for (int j = 0; j < kLanes; ++j) {
@@ -88,6 +96,10 @@ void build_normal_tables(Random& random, Amounts amounts, double* y, double* u, 
         }
     }
     random.skip(static_cast<std::uint64_t>(kDrawsPerNormal) * kEntries);
+}
+
+void build_normal_tables(Random& random, Amounts amounts, double* y, double* u, double* v) {
+    build_normal_tables(random, amounts, y, u, v, Kernel::automatic);
 }
 
 } // namespace granulo

@@ -49,7 +49,8 @@ int threads_of(const vdf::WorkerPool* pool) {
 }
 
 // A run builds its tables at every start, so they have a fast form too: the same values, bit
-// for bit (NaN-free, so == holds them), and the generator left where the plain form leaves it.
+// for bit (NaN-free, so == holds them), and the generator left where the plain form leaves it,
+// with the normal tables' AVX2 sums (where the processor has them) and without.
 TEST(GranuloFastPath, TablesMatchPlainForEveryAmountAndState) {
     const std::int32_t edges[] = {0,     1,     -1,      2,         16383,     16384, 32767,
                                   32768, 65535, 1 << 28, INT32_MAX, INT32_MIN, 100000};
@@ -73,6 +74,14 @@ TEST(GranuloFastPath, TablesMatchPlainForEveryAmountAndState) {
                                           plain.v.data());
                 build_normal_tables(fast_random, amounts, fast.y.data(), fast.u.data(),
                                     fast.v.data());
+                Kind base;
+                Random base_random{start};
+                build_normal_tables(base_random, amounts, base.y.data(), base.u.data(),
+                                    base.v.data(), Kernel::sse2);
+                ASSERT_EQ(base_random.state, plain_random.state) << round;
+                ASSERT_EQ(base.y, plain.y) << round;
+                ASSERT_EQ(base.u, plain.u) << round;
+                ASSERT_EQ(base.v, plain.v) << round;
             }
             ASSERT_EQ(fast_random.state, plain_random.state) << round << " " << white;
             ASSERT_EQ(fast.y, plain.y) << round << " " << white;
