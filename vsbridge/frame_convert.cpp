@@ -1,5 +1,9 @@
 #include "frame_convert.h"
 
+#if defined(VSB_AVX2_KERNEL)
+#include "frame_convert_avx2.h"
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -53,19 +57,75 @@ int host_to_planes_row_sse2(const std::uint8_t* in, std::uint8_t* r, std::uint8_
 }
 #endif
 
+// The row functions of a path: each does what it can of a row in its steps and returns how far
+// it got; the rest of the row is left to the narrower paths.
+int planes_to_host_wide(ConvertPath path, const std::uint8_t* r, const std::uint8_t* g,
+                        const std::uint8_t* b, std::uint8_t* out, int w) {
+    int x = 0;
+#if defined(VSB_AVX2_KERNEL)
+    if (path == ConvertPath::avx2) x = avx2::planes_to_host_row(r, g, b, out, w, kInputFourthByte);
+#endif
+#if defined(__SSE2__)
+    if (path != ConvertPath::plain)
+        x += planes_to_host_row_sse2(r + x, g + x, b + x, out + 4 * x, w - x);
+#endif
+    static_cast<void>(path);
+    return x;
+}
+
+int host_to_planes_wide(ConvertPath path, const std::uint8_t* in, std::uint8_t* r, std::uint8_t* g,
+                        std::uint8_t* b, int w) {
+    int x = 0;
+#if defined(VSB_AVX2_KERNEL)
+    if (path == ConvertPath::avx2) x = avx2::host_to_planes_row(in, r, g, b, w);
+#endif
+#if defined(__SSE2__)
+    if (path != ConvertPath::plain)
+        x += host_to_planes_row_sse2(in + 4 * x, r + x, g + x, b + x, w - x);
+#endif
+    static_cast<void>(path);
+    return x;
+}
+
 } // namespace
 
-void planes_to_host(const RgbPlanes& in, int w, int h, std::uint8_t* base, std::ptrdiff_t pitch) {
+// Asked in this file, which is not built for AVX2, so the question itself runs on any processor.
+bool convert_path_available(ConvertPath path) {
+    switch (path) {
+    case ConvertPath::plain:
+        return true;
+    case ConvertPath::sse2:
+#if defined(__SSE2__)
+        return true;
+#else
+        return false;
+#endif
+    case ConvertPath::avx2:
+#if defined(VSB_AVX2_KERNEL)
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+ConvertPath fastest_convert_path() {
+    static const ConvertPath fastest = convert_path_available(ConvertPath::avx2) ? ConvertPath::avx2
+                                       : convert_path_available(ConvertPath::sse2)
+                                           ? ConvertPath::sse2
+                                           : ConvertPath::plain;
+    return fastest;
+}
+
+void planes_to_host(const RgbPlanes& in, int w, int h, std::uint8_t* base, std::ptrdiff_t pitch,
+                    ConvertPath path) {
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* r = in.plane[0] + y * in.stride[0];
         const std::uint8_t* g = in.plane[1] + y * in.stride[1];
         const std::uint8_t* b = in.plane[2] + y * in.stride[2];
         std::uint8_t* out = base + (h - 1 - y) * pitch;
-        int x = 0;
-#if defined(__SSE2__)
-        x = planes_to_host_row_sse2(r, g, b, out, w);
-#endif
-        for (; x < w; ++x) {
+        for (int x = planes_to_host_wide(path, r, g, b, out, w); x < w; ++x) {
             out[4 * x] = b[x];
             out[4 * x + 1] = g[x];
             out[4 * x + 2] = r[x];
@@ -75,17 +135,13 @@ void planes_to_host(const RgbPlanes& in, int w, int h, std::uint8_t* base, std::
 }
 
 void host_to_planes(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h,
-                    const RgbPlanes& out) {
+                    const RgbPlanes& out, ConvertPath path) {
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* in = base + (h - 1 - y) * pitch;
         std::uint8_t* r = out.plane[0] + y * out.stride[0];
         std::uint8_t* g = out.plane[1] + y * out.stride[1];
         std::uint8_t* b = out.plane[2] + y * out.stride[2];
-        int x = 0;
-#if defined(__SSE2__)
-        x = host_to_planes_row_sse2(in, r, g, b, w);
-#endif
-        for (; x < w; ++x) {
+        for (int x = host_to_planes_wide(path, in, r, g, b, w); x < w; ++x) {
             b[x] = in[4 * x];
             g[x] = in[4 * x + 1];
             r[x] = in[4 * x + 2];

@@ -17,10 +17,17 @@ struct RgbPlanes {
 // frames hold there.
 constexpr std::uint8_t kInputFourthByte = 0;
 
+// The ways a row is converted: `plain` is the per-pixel rule, the others give the same bytes
+// with wider steps (SSE2 16 pixels, AVX2 32). The widest the processor has is chosen once.
+enum class ConvertPath { plain, sse2, avx2 };
+ConvertPath fastest_convert_path();
+bool convert_path_available(ConvertPath path);
+
 // Writes a w × h frame into the host buffer `base` (the bottom row at `base`).
-void planes_to_host(const RgbPlanes& in, int w, int h, std::uint8_t* base, std::ptrdiff_t pitch);
+void planes_to_host(const RgbPlanes& in, int w, int h, std::uint8_t* base, std::ptrdiff_t pitch,
+                    ConvertPath path = fastest_convert_path());
 // Reads a w × h host frame back into planes; the fourth bytes are dropped.
 void host_to_planes(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h,
-                    const RgbPlanes& out);
+                    const RgbPlanes& out, ConvertPath path = fastest_convert_path());
 
 } // namespace vsb
