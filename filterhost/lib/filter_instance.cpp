@@ -212,6 +212,16 @@ int FilterInstance::start(int w, int h, int pitch_pad) {
     state_ = FilterStateInfo{};
     state_.lCurrentFrame = state_.lCurrentSourceFrame = -1;
     state_.lMicrosecsPerFrame = state_.lMicrosecsPerSrcFrame = 40000; // 25 frames a second
+    const int result = call_start_proc();
+    if (!started_) {
+        src_buffer_.clear();
+        dst_buffer_.clear();
+        src_.data = dst_.data = nullptr;
+    }
+    return result;
+}
+
+int FilterInstance::call_start_proc() {
     int result = 0;
     if (definition_->startProc) {
         before_call();
@@ -219,11 +229,6 @@ int FilterInstance::start(int w, int h, int pitch_pad) {
         after_call("startProc");
     }
     started_ = result == 0;
-    if (!started_) {
-        src_buffer_.clear();
-        dst_buffer_.clear();
-        src_.data = dst_.data = nullptr;
-    }
     return result;
 }
 
@@ -261,13 +266,7 @@ void FilterInstance::next_source() {
 int FilterInstance::restart() {
     if (!started_) throw HostError("restart called outside a run");
     end();
-    int result = 0;
-    if (definition_->startProc) {
-        before_call();
-        result = definition_->startProc(&fa_, host_functions());
-        after_call("startProc");
-    }
-    started_ = result == 0;
+    const int result = call_start_proc();
     return result;
 }
 

@@ -98,6 +98,8 @@ class FilterInstance {
   private:
     void before_call();
     void after_call(const char* callback);
+    // startProc (0 when the filter has none); marks the instance started when it answers 0.
+    int call_start_proc();
 
     FilterDefinition* definition_;
     std::vector<std::uint8_t> record_;
