@@ -1,6 +1,5 @@
 #include "restart_runs.h"
 
-#include "host_functions.h"
 #include "test_files.h"
 #include "thread_runs.h"
 
@@ -42,15 +41,10 @@ void expect_restarts_give_fresh_runs(const fh::PluginModule& module, int w, int 
             restarted_ok = false;
             return;
         }
-        FilterActivation& fa = instance.activation();
-        const FilterDefinition& d = instance.definition();
         for (int run = 0; run < runs; ++run) {
-            if (run > 0) {
-                if (d.endProc) d.endProc(&fa, fh::host_functions());
-                if (d.startProc && d.startProc(&fa, fh::host_functions()) != 0) {
-                    restarted_ok = false;
-                    return;
-                }
+            if (run > 0 && instance.restart() != 0) {
+                restarted_ok = false;
+                return;
             }
             for (const auto& frame : clip) {
                 instance.load_source(frame.data());
