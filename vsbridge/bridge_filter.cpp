@@ -6,6 +6,7 @@
 #include "module_lock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -22,9 +23,14 @@ struct BridgeFilter {
     std::unique_ptr<fh::PluginModule> module;
     std::unique_ptr<FilterRunner> runner;
     std::mutex mutex; // one frame of this filter at a time
+    // The source frame being prefetched into the host buffer, held until that is written.
+    const VSFrame* prefetched_source = nullptr;
+    // The last frame output; a request for the frame after it prefetches the one after that.
+    std::atomic<int> last_output{-1};
 
     ~BridgeFilter() {
         runner.reset(); // joins the run's thread before the module goes
+        if (prefetched_source) vsapi->freeFrame(prefetched_source);
         std::lock_guard<std::mutex> lock(module_lock());
         module.reset();
     }
@@ -66,29 +72,61 @@ std::string clip_problem(const VSVideoInfo& vi, const VSAPI* vsapi) {
     return std::string("the clip is ") + name + "; the filters take RGB24: add " + conversion;
 }
 
-const VSFrame* VS_CC get_frame(int n, int reason, void* data, void**, VSFrameContext* context,
-                               VSCore* core, const VSAPI* vsapi) {
+// Frames asked one after another are the common case (an encode): there the source frame after
+// the one asked for is asked for too, and once this frame is out, the run thread writes it into
+// the host buffer while the core hands this frame on, so the next request finds its input
+// ready. What is fed, and when, stays exactly as without it.
+const VSFrame* VS_CC get_frame(int n, int reason, void* data, void** frame_data,
+                               VSFrameContext* context, VSCore* core, const VSAPI* vsapi) {
     auto* filter = static_cast<BridgeFilter*>(data);
     if (reason == arInitial) {
         for (int i = std::max(0, n - filter->preroll); i <= n; ++i)
             vsapi->requestFrameFilter(i, filter->source, context);
+        if (n + 1 < filter->info.numFrames && filter->last_output.load() == n - 1) {
+            vsapi->requestFrameFilter(n + 1, filter->source, context);
+            *frame_data = filter; // marks the prefetch request
+        }
         return nullptr;
     }
     if (reason != arAllFramesReady) return nullptr;
     std::lock_guard<std::mutex> lock(filter->mutex);
+    filter->runner->settle();
+    if (filter->prefetched_source) {
+        vsapi->freeFrame(filter->prefetched_source);
+        filter->prefetched_source = nullptr;
+    }
     try {
         const VFBitmap& out = filter->runner->produce(
             n, filter->preroll, [&](int index, std::uint8_t* base, std::ptrdiff_t pitch) {
                 const VSFrame* frame = vsapi->getFrameFilter(index, filter->source, context);
-                planes_to_host(planes_of(frame, vsapi), filter->in_w, filter->in_h, base, pitch);
+                const RgbPlanes planes = planes_of(frame, vsapi);
+                filter->runner->split_rows(filter->in_h, filter->in_w, [&](int first, int count) {
+                    planes_to_host(planes, filter->in_w, filter->in_h, {first, count}, base, pitch);
+                });
                 vsapi->freeFrame(frame);
             });
         // The output carries the properties of its own source frame.
         const VSFrame* source = vsapi->getFrameFilter(n, filter->source, context);
         VSFrame* frame = vsapi->newVideoFrame(&filter->info.format, out.w, out.h, source, core);
         vsapi->freeFrame(source);
-        host_to_planes(reinterpret_cast<const std::uint8_t*>(out.data), out.pitch, out.w, out.h,
-                       writable_planes_of(frame, vsapi));
+        const RgbPlanes planes = writable_planes_of(frame, vsapi);
+        filter->runner->split_rows(out.h, out.w, [&](int first, int count) {
+            host_to_planes(reinterpret_cast<const std::uint8_t*>(out.data), out.pitch, out.w, out.h,
+                           {first, count}, planes);
+        });
+        filter->last_output.store(n);
+        if (*frame_data && filter->runner->last_fed() == n) {
+            const VSFrame* next = vsapi->getFrameFilter(n + 1, filter->source, context);
+            filter->prefetched_source = next;
+            const RgbPlanes next_planes = planes_of(next, vsapi);
+            const int w = filter->in_w, h = filter->in_h;
+            filter->runner->prefetch(
+                n + 1, h,
+                [next_planes, w, h](std::uint8_t* base, std::ptrdiff_t pitch, int first,
+                                    int count) {
+                    planes_to_host(next_planes, w, h, {first, count}, base, pitch);
+                });
+        }
         return frame;
     } catch (const std::exception& e) {
         vsapi->setFilterError((filter->label + ": " + e.what()).c_str(), context);

@@ -9,6 +9,7 @@
 #include "run_thread.h"
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +47,27 @@ class FilterRunner {
     // Throws fh::HostError when the run cannot start or a frame fails.
     const VFBitmap& produce(int n, int preroll, const FrameLoader& load);
 
+    // Calls convert(first, count) for row spans that together cover rows 0 … rows − 1 once.
+    // When a run may use more than one thread (TOOLKIT_THREADS, else the processors) and the
+    // frame is big enough to pay for the hand-over, the upper half goes to the run thread,
+    // which waits idle between runProc calls, beside the lower half on the calling thread. Only
+    // for work that keeps nothing per thread: the conversions of frames in and out.
+    void split_rows(int rows, int width, const std::function<void(int first, int count)>& convert);
+
+    // Starts writing source frame n (`rows` rows) into the host buffer on the run thread and
+    // returns at once, when n follows the last frame fed to a run that is going on (else does
+    // nothing). Nothing is fed: produce() feeds it when n is the next frame it feeds, and drops
+    // it when the run is restarted instead. The rows are taken in small spans, and settle()
+    // takes the ones still left beside the run thread, so the caller never waits for work it
+    // could do itself. `fill` writes rows first … first + count − 1 and must stay valid until
+    // settle() or the next other call.
+    using SourceFill =
+        std::function<void(std::uint8_t* base, std::ptrdiff_t pitch, int first, int count)>;
+    void prefetch(int n, int rows, SourceFill fill);
+    // Finishes a prefetch; every other call does this first.
+    void settle();
+    int last_fed() const { return last_fed_; }
+
   private:
     void restart();
 
@@ -56,6 +78,13 @@ class FilterRunner {
     bool open_ = false; // a run is started and every frame fed to it succeeded
     int last_fed_ = -1;
     std::string start_error_;
+    // A prefetch: the frame in the host's source buffer not yet fed (−1: none), and its job
+    // while the run thread may still be writing it.
+    int prefetched_ = -1;
+    std::function<void()> prefetch_job_;
+    std::function<void()> prefetch_spans_; // takes spans until none is left
+    std::atomic<int> next_span_{0};
+    bool prefetching_ = false;
 };
 
 } // namespace vsb

@@ -118,9 +118,9 @@ ConvertPath fastest_convert_path() {
     return fastest;
 }
 
-void planes_to_host(const RgbPlanes& in, int w, int h, std::uint8_t* base, std::ptrdiff_t pitch,
-                    ConvertPath path) {
-    for (int y = 0; y < h; ++y) {
+void planes_to_host(const RgbPlanes& in, int w, int h, RowSpan rows, std::uint8_t* base,
+                    std::ptrdiff_t pitch, ConvertPath path) {
+    for (int y = rows.first; y < rows.first + rows.count; ++y) {
         const std::uint8_t* r = in.plane[0] + y * in.stride[0];
         const std::uint8_t* g = in.plane[1] + y * in.stride[1];
         const std::uint8_t* b = in.plane[2] + y * in.stride[2];
@@ -134,9 +134,9 @@ void planes_to_host(const RgbPlanes& in, int w, int h, std::uint8_t* base, std::
     }
 }
 
-void host_to_planes(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h,
+void host_to_planes(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, RowSpan rows,
                     const RgbPlanes& out, ConvertPath path) {
-    for (int y = 0; y < h; ++y) {
+    for (int y = rows.first; y < rows.first + rows.count; ++y) {
         const std::uint8_t* in = base + (h - 1 - y) * pitch;
         std::uint8_t* r = out.plane[0] + y * out.stride[0];
         std::uint8_t* g = out.plane[1] + y * out.stride[1];

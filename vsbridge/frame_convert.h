@@ -23,11 +23,16 @@ enum class ConvertPath { plain, sse2, avx2 };
 ConvertPath fastest_convert_path();
 bool convert_path_available(ConvertPath path);
 
-// Writes a w × h frame into the host buffer `base` (the bottom row at `base`).
-void planes_to_host(const RgbPlanes& in, int w, int h, std::uint8_t* base, std::ptrdiff_t pitch,
-                    ConvertPath path = fastest_convert_path());
-// Reads a w × h host frame back into planes; the fourth bytes are dropped.
-void host_to_planes(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h,
+// Rows first … first + count − 1 of a frame, counted from the top as the planes hold them.
+struct RowSpan {
+    int first, count;
+};
+
+// Writes rows `rows` of a w × h frame into the host buffer `base` (the bottom row at `base`).
+void planes_to_host(const RgbPlanes& in, int w, int h, RowSpan rows, std::uint8_t* base,
+                    std::ptrdiff_t pitch, ConvertPath path = fastest_convert_path());
+// Reads rows `rows` of a w × h host frame back into planes; the fourth bytes are dropped.
+void host_to_planes(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, RowSpan rows,
                     const RgbPlanes& out, ConvertPath path = fastest_convert_path());
 
 } // namespace vsb

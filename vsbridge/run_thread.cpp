@@ -13,14 +13,37 @@ RunThread::~RunThread() {
     thread_.join();
 }
 
-void RunThread::call(const std::function<void()>& job) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    job_ = &job;
-    done_ = false;
-    error_ = nullptr;
+void RunThread::begin(const std::function<void()>& job) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = &job;
+        done_ = false;
+        error_ = nullptr;
+    }
     wake_.notify_all();
+}
+
+void RunThread::finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
     wake_.wait(lock, [this] { return done_; });
     if (error_) std::rethrow_exception(error_);
+}
+
+void RunThread::call(const std::function<void()>& job) {
+    begin(job);
+    finish();
+}
+
+void RunThread::call_beside(const std::function<void()>& there, const std::function<void()>& here) {
+    begin(there);
+    // `there` may refer to the caller's frame: it must be finished before anything is thrown on.
+    try {
+        here();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 void RunThread::loop() {

@@ -21,6 +21,15 @@ class RunThread {
 
     // Runs `job` on the thread and waits for it; an exception it throws is thrown here.
     void call(const std::function<void()>& job);
+    // Runs `there` on the thread while the caller runs `here`, and returns when both are done.
+    // Only for work that keeps no per-thread state: the frame conversions around a runProc.
+    void call_beside(const std::function<void()>& there, const std::function<void()>& here);
+
+    // `call` in two steps: begin() hands `job` (which must live until finish() returns) to the
+    // thread and returns at once; finish() waits for it and throws what it threw. Every begin()
+    // is followed by one finish() before the next job.
+    void begin(const std::function<void()>& job);
+    void finish();
 
   private:
     void loop();

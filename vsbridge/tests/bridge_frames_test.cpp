@@ -118,6 +118,35 @@ TEST(VsBridge, EveryPluginInOrderEqualsTheFilterHost) {
     vs_api()->freeNode(source);
 }
 
+// Frames big enough that each conversion is split between two threads and the next frame is
+// prefetched in spans (odd sizes, so the halves and the last span are uneven), asked in order,
+// then after a jump that drops a prefetched frame: every byte as the filter host gives it.
+TEST(VsBridge, SplitAndPrefetchedFramesEqualTheFilterHost) {
+    const int w = 181, h = 97, frames = 6;
+    const std::vector<int> order = {0, 1, 2, 4, 5};
+    for (const Case& c :
+         {Case{"tutorial.vdf", {{"expand", 1}}, {}}, Case{"Stillo.vdf", {{"threshold", 31}}, {}}}) {
+        Core core;
+        VSNode* source = generated_clip(core, w, h, frames);
+        Map args;
+        case_args(args, c, source).set("preroll", std::int64_t{0}); // the jump restarts at 4
+        std::string error;
+        VSNode* node = core.call_clip("vdf", function_of(c.plugin).c_str(), args.get(), &error);
+        ASSERT_TRUE(node) << error;
+        const Stage stage = case_stage(c, declared_settings(c.plugin));
+        const auto from_start = reference_run({stage}, w, h, 0, frames - 1);
+        const auto from_four = reference_run({stage}, w, h, 4, frames - 1);
+        for (int n : order) {
+            FrameResult got = get_frame(node, n);
+            ASSERT_EQ(got.error, "") << c.plugin;
+            EXPECT_TRUE(got.bgr == (n < 4 ? from_start[n] : from_four[n - 4]))
+                << c.plugin << " frame " << n;
+        }
+        vs_api()->freeNode(node);
+        vs_api()->freeNode(source);
+    }
+}
+
 // Frame n must be the last output of a run begun at some s <= max(0, n - preroll) and fed every
 // frame from s to n; runs[s][n - s] holds that output for each s.
 using Runs = std::vector<std::vector<std::vector<std::uint8_t>>>;

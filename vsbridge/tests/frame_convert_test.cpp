@@ -1,7 +1,8 @@
 // The conversions between the core's planes and the host's frames, on every path this processor
 // has, for widths that do and do not fill the 16- and 32-pixel steps and for padded strides and
 // pitches: every byte lands where the plain per-pixel rule puts it, and nothing outside the frame
-// is touched.
+// is touched. Each frame is converted in two spans of rows, as the bridge splits it between two
+// threads, so a span put at the wrong height shows too.
 #include "frame_convert.h"
 
 #include "test_files.h"
@@ -25,7 +26,8 @@ TEST(FrameConvert, EveryPathWidthAndPaddingPutsEachByteInItsPlace) {
                     in.stride[p] = stride;
                 }
                 std::vector<std::uint8_t> host(pitch * h, 0xA5);
-                vsb::planes_to_host(in, w, h, host.data(), pitch, path);
+                vsb::planes_to_host(in, w, h, {1, h - 1}, host.data(), pitch, path);
+                vsb::planes_to_host(in, w, h, {0, 1}, host.data(), pitch, path);
                 for (int y = 0; y < h; ++y) {
                     for (std::ptrdiff_t i = 0; i < pitch; ++i) {
                         const std::uint8_t got = host[(h - 1 - y) * pitch + i];
@@ -45,7 +47,8 @@ TEST(FrameConvert, EveryPathWidthAndPaddingPutsEachByteInItsPlace) {
                     out.plane[p] = planes_out.data() + p * stride * h;
                     out.stride[p] = stride;
                 }
-                vsb::host_to_planes(host.data(), pitch, w, h, out, path);
+                vsb::host_to_planes(host.data(), pitch, w, h, {0, 2}, out, path);
+                vsb::host_to_planes(host.data(), pitch, w, h, {2, h - 2}, out, path);
                 for (size_t i = 0; i < planes_out.size(); ++i) {
                     const bool inside = static_cast<std::ptrdiff_t>(i % stride) < w;
                     ASSERT_EQ(planes_out[i], inside ? planes_in[i] : 0x5A)

@@ -1,8 +1,11 @@
 // vdfbridge-bench PLUGIN [--config "Config(...)"] [--set NAME=VALUE]... --size WxH [--frames N]
-// Times frames through the bridge in the real core: eight generated RGB24 frames are made and
-// held in the core's memory first, then frames 0 to N-1 are asked for in order on a core of one
-// thread. Each frame's time is what the core spends on it (the bridge's conversions and copies
-// and the plug-in's runProc). The last line is `median_ms=X fps=Y`, as filterhost bench prints.
+//                 [--input CLIP]
+// Times frames through the bridge in the real core: the frames of CLIP (raw 32-bit B, G, R, X
+// frames of WxH, top row first, as `filterhost bench --input` reads them), else eight generated
+// ones, are held in the core's memory as RGB24 first, then frames 0 to N-1 are asked for in order
+// on a core of one thread. Each frame's time is what the core spends on it (the bridge's
+// conversions and copies and the plug-in's runProc). The last line is `median_ms=X fps=Y`, as
+// filterhost bench prints.
 #include "core_loader.h"
 
 #include "frame_io.h"
@@ -15,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,13 +44,35 @@ void VS_CC free_held(void* data, VSCore*, const VSAPI* api) {
     delete held;
 }
 
-VSNode* held_clip(const VSAPI* api, VSCore* core, int w, int h, int frames) {
+// The 32-bit frames to hold: those of the clip file, else eight generated ones.
+std::vector<std::vector<std::uint8_t>> source_frames(const std::string& input, int w, int h) {
+    std::vector<std::vector<std::uint8_t>> frames;
+    if (input.empty()) {
+        for (int i = 0; i < 8; ++i)
+            frames.push_back(fh::generate_frame(w, h, i, 1));
+        return frames;
+    }
+    std::ifstream file(std::filesystem::u8path(input), std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + input);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                          std::istreambuf_iterator<char>()};
+    const size_t frame_bytes = 4 * static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (bytes.empty() || bytes.size() % frame_bytes != 0)
+        throw std::runtime_error(input + " is not a whole number of " + std::to_string(w) + "x" +
+                                 std::to_string(h) + " frames");
+    for (size_t at = 0; at < bytes.size(); at += frame_bytes)
+        frames.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(at + frame_bytes));
+    return frames;
+}
+
+VSNode* held_clip(const VSAPI* api, VSCore* core, int w, int h, int frames,
+                  const std::string& input) {
     auto* held = new HeldFrames;
     VSVideoInfo info{};
     api->queryVideoFormat(&info.format, cfRGB, stInteger, 8, 0, 0, core);
-    for (int i = 0; i < 8; ++i) {
+    for (const std::vector<std::uint8_t>& bgra : source_frames(input, w, h)) {
         VSFrame* frame = api->newVideoFrame(&info.format, w, h, nullptr, core);
-        const std::vector<std::uint8_t> bgra = fh::generate_frame(w, h, i, 1);
         for (int p = 0; p < 3; ++p) {
             std::uint8_t* row = api->getWritePtr(frame, p);
             for (int y = 0; y < h; ++y, row += api->getStride(frame, p))
@@ -92,7 +119,7 @@ void set_options(const VSAPI* api, VSMap* args, const std::string& plugin,
 
 int main(int argc, char** argv) {
     try {
-        std::string plugin, config;
+        std::string plugin, config, input;
         std::vector<std::string> sets;
         int w = 0, h = 0, frames = 100;
         for (int i = 1; i < argc; ++i) {
@@ -104,6 +131,8 @@ int main(int argc, char** argv) {
                 sets.push_back(argv[++i]);
             else if (arg == "--size" && has_value && std::sscanf(argv[++i], "%dx%d", &w, &h) == 2)
                 continue;
+            else if (arg == "--input" && has_value)
+                input = argv[++i];
             else if (arg == "--frames" && has_value)
                 frames = std::atoi(argv[++i]);
             else if (plugin.empty() && arg.rfind("--", 0) != 0)
@@ -112,12 +141,13 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("unknown argument " + arg);
         }
         if (plugin.empty() || w < 1 || h < 1 || frames < 1)
-            throw std::runtime_error("usage: vdfbridge-bench PLUGIN [--config \"Config(...)\"] "
-                                     "[--set NAME=VALUE]... --size WxH [--frames N]");
+            throw std::runtime_error(
+                "usage: vdfbridge-bench PLUGIN [--config \"Config(...)\"] "
+                "[--set NAME=VALUE]... --size WxH [--frames N] [--input CLIP]");
         const std::filesystem::path self = std::filesystem::absolute(argv[0]).parent_path();
         const VSAPI* api = vsb_tools::load_core(VAPOURSYNTH_CORE_PATH);
         VSCore* core = vsb_tools::core_with_bridge(api, (self / BRIDGE_FILE).string(), 1);
-        VSNode* source = held_clip(api, core, w, h, frames);
+        VSNode* source = held_clip(api, core, w, h, frames, input);
         VSMap* args = api->createMap();
         api->mapConsumeNode(args, "clip", source, maReplace);
         set_options(api, args, plugin, sets, config);
