@@ -1,11 +1,13 @@
 // vdfbridge-bench PLUGIN [--config "Config(...)"] [--set NAME=VALUE]... --size WxH [--frames N]
 //                 [--input CLIP]
+// vdfbridge-bench --core-invert --size WxH [--frames N] [--input CLIP]
 // Times frames through the bridge in the real core: the frames of CLIP (raw 32-bit B, G, R, X
 // frames of WxH, top row first, as `filterhost bench --input` reads them), else eight generated
 // ones, are held in the core's memory as RGB24 first, then frames 0 to N-1 are asked for in order
-// on a core of one thread. Each frame's time is what the core spends on it (the bridge's
-// conversions and copies and the plug-in's runProc). The last line is `median_ms=X fps=Y`, as
-// filterhost bench prints.
+// on a core of one thread. --core-invert times the core's own std.Invert on the same frames
+// instead: what the core itself spends on a frame that a filter reads and writes once. Each frame's
+// time is what the core spends on it (the bridge's conversions and copies and the plug-in's
+// runProc). The last line is `median_ms=X fps=Y`, as filterhost bench prints.
 #include "core_loader.h"
 
 #include "frame_io.h"
@@ -122,6 +124,7 @@ int main(int argc, char** argv) {
         std::string plugin, config, input;
         std::vector<std::string> sets;
         int w = 0, h = 0, frames = 100;
+        bool core_invert = false;
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
             const bool has_value = i + 1 < argc;
@@ -133,6 +136,8 @@ int main(int argc, char** argv) {
                 continue;
             else if (arg == "--input" && has_value)
                 input = argv[++i];
+            else if (arg == "--core-invert")
+                core_invert = true;
             else if (arg == "--frames" && has_value)
                 frames = std::atoi(argv[++i]);
             else if (plugin.empty() && arg.rfind("--", 0) != 0)
@@ -140,19 +145,25 @@ int main(int argc, char** argv) {
             else
                 throw std::runtime_error("unknown argument " + arg);
         }
-        if (plugin.empty() || w < 1 || h < 1 || frames < 1)
+        if (plugin.empty() == !core_invert || w < 1 || h < 1 || frames < 1)
             throw std::runtime_error(
                 "usage: vdfbridge-bench PLUGIN [--config \"Config(...)\"] "
-                "[--set NAME=VALUE]... --size WxH [--frames N] [--input CLIP]");
+                "[--set NAME=VALUE]... --size WxH [--frames N] [--input CLIP], or "
+                "vdfbridge-bench --core-invert --size WxH [--frames N] [--input CLIP]");
         const std::filesystem::path self = std::filesystem::absolute(argv[0]).parent_path();
         const VSAPI* api = vsb_tools::load_core(VAPOURSYNTH_CORE_PATH);
         VSCore* core = vsb_tools::core_with_bridge(api, (self / BRIDGE_FILE).string(), 1);
         VSNode* source = held_clip(api, core, w, h, frames, input);
         VSMap* args = api->createMap();
         api->mapConsumeNode(args, "clip", source, maReplace);
-        set_options(api, args, plugin, sets, config);
-        const std::string function = std::filesystem::path(plugin).stem().string();
-        VSMap* result = api->invoke(api->getPluginByNamespace("vdf", core), function.c_str(), args);
+        VSMap* result = nullptr;
+        if (core_invert) {
+            result = api->invoke(api->getPluginByNamespace("std", core), "Invert", args);
+        } else {
+            set_options(api, args, plugin, sets, config);
+            const std::string function = std::filesystem::path(plugin).stem().string();
+            result = api->invoke(api->getPluginByNamespace("vdf", core), function.c_str(), args);
+        }
         if (const char* error = api->mapGetError(result)) throw std::runtime_error(error);
         VSNode* node = api->mapGetNode(result, "clip", 0, nullptr);
         std::vector<double> ms;
