@@ -4,12 +4,13 @@
 
 #include <immintrin.h>
 
-// Why 16 bits are enough: with every sample S of a block in -8192 ... 8191 (|S| <= 2^13),
+// Why 16 bits are enough: with the samples P-1 ... P2 of a block in -8192 ... 8191 (|S| <= 2^13),
 //   d = P0 - P1 and |P1 - P0|           lie in -16383 ... 16383,
 //   F = |P-1 - P0| + |P1 - P2|          in 0 ... 32766,
 //   E = |P1 - P0| - (F >> 1), and big   in -16383 ... 16383,
 // and every change (big >> 1 at most, or d >> 1, d / 3, d - (d >> 1), or smaller) is at most
-// 8192 in size, so every new sample lies within -16384 ... 16383. No sum or difference leaves
+// 8192 in size, so every new P-1 ... P2 lies within -16384 ... 16383; P-2 and P3
+// move by big >> 3 alone, added to them in 32-bit lanes. No sum or difference leaves
 // -32768 ... 32767, so each lane gives the 32-bit form's value. The one product, big * 11 for
 // big / 3, is only used for big in 0 ... 7; for other big it may wrap and is not used.
 // d / 3 rounds toward zero as C does: the high half of d * 21846 (21846 = (2^16 + 2) / 3) is
@@ -37,6 +38,18 @@ DEBLOCK_NARROW void store16(std::int32_t* p, V x) {
     const V sign = _mm256_srai_epi16(x, 15);
     _mm256_storeu_si256(reinterpret_cast<V*>(p), _mm256_unpacklo_epi16(x, sign));
     _mm256_storeu_si256(reinterpret_cast<V*>(p + 8), _mm256_unpackhi_epi16(x, sign));
+}
+
+// Adds the sixteen lanes of x (in the lane order of load16) to sixteen 32-bit values, in 32-bit
+// lanes.
+DEBLOCK_NARROW void add_wide(std::int32_t* p, V x) {
+    const V sign = _mm256_srai_epi16(x, 15);
+    V* const lo = reinterpret_cast<V*>(p);
+    V* const hi = reinterpret_cast<V*>(p + 8);
+    _mm256_storeu_si256(lo,
+                        _mm256_add_epi32(_mm256_loadu_si256(lo), _mm256_unpacklo_epi16(x, sign)));
+    _mm256_storeu_si256(hi,
+                        _mm256_add_epi32(_mm256_loadu_si256(hi), _mm256_unpackhi_epi16(x, sign)));
 }
 
 DEBLOCK_NARROW V splat(int x) {
@@ -91,13 +104,15 @@ __attribute__((target("avx2"))) int apply_edges_narrow_avx2(const EdgeLines& l,
     const V op_third_or_meet = splat(2), op_medium_step = splat(3), op_medium_or_meet = splat(4),
             op_strong_ramp = splat(5);
     const V high_bits = splat(0xC000);
+    // The lines as locals: a store through one of them cannot change them then.
+    std::int32_t *const pm2_line = l.pm2, *const pm1_line = l.pm1, *const p0_line = l.p0,
+                        *const p1_line = l.p1, *const p2_line = l.p2, *const p3_line = l.p3;
     int i = begin;
     for (; i + kNarrowBlock <= n; i += kNarrowBlock) {
-        const V pm2 = load16(l.pm2 + i), vm1 = load16(l.pm1 + i), v0 = load16(l.p0 + i),
-                v1 = load16(l.p1 + i), v2 = load16(l.p2 + i), p3 = load16(l.p3 + i);
-        const V any = _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(outside(pm2), outside(vm1)),
-                                                      _mm256_or_si256(outside(v0), outside(v1))),
-                                      _mm256_or_si256(outside(v2), outside(p3)));
+        const V vm1 = load16(pm1_line + i), v0 = load16(p0_line + i), v1 = load16(p1_line + i),
+                v2 = load16(p2_line + i);
+        const V any = _mm256_or_si256(_mm256_or_si256(outside(vm1), outside(v0)),
+                                      _mm256_or_si256(outside(v1), outside(v2)));
         if (!_mm256_testz_si256(any, high_bits)) break;
         // The decision of each strength: the last run whose first strength it reaches.
         const V s = load16(strength + i);
@@ -141,12 +156,14 @@ __attribute__((target("avx2"))) int apply_edges_narrow_avx2(const EdgeLines& l,
                           _mm256_and_si256(step, pick(meet, sub(zero, half), sub(zero, t))));
         const V c1 = pick(ramp, sub(zero, shr(big, 1)),
                           _mm256_and_si256(step, pick(meet, sub(dv, half), t)));
-        store16(l.pm2 + i, add(pm2, cm2));
-        store16(l.pm1 + i, add(vm1, cm1));
-        store16(l.p0 + i, add(v0, c0));
-        store16(l.p1 + i, add(v1, c1));
-        store16(l.p2 + i, sub(v2, cm1));
-        store16(l.p3 + i, sub(p3, cm2));
+        store16(pm1_line + i, add(vm1, cm1));
+        store16(p0_line + i, add(v0, c0));
+        store16(p1_line + i, add(v1, c1));
+        store16(p2_line + i, sub(v2, cm1));
+        if (!_mm256_testz_si256(cm2, cm2)) { // the outer samples move with strong_ramp alone
+            add_wide(pm2_line + i, cm2);
+            add_wide(p3_line + i, sub(zero, cm2));
+        }
     }
     return i;
 }

@@ -1,7 +1,7 @@
 // The edge operations of deblock_edge_rows.h in 16-bit lanes, sixteen positions per AVX2
 // register (twice the positions of the 32-bit form per instruction), for decision tables in
-// runs. Exact wherever every sample of a block lies in kNarrowLow ... kNarrowHigh; a block
-// with a sample outside is left as it was, for the 32-bit form to redo.
+// runs. Exact wherever the samples P-1 ... P2 of a block lie in kNarrowLow ... kNarrowHigh; a
+// block with one outside is left as it was, for the 32-bit form to redo.
 #pragma once
 
 #include "deblock_edge_rows.h"

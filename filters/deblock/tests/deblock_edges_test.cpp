@@ -101,8 +101,9 @@ TEST(DeblockEdges, OperationsAlongRowsAndColumns) {
 // apart, also outside 0 ... 255. Those tables are picked from as runs of strengths; a table of
 // more runs (a decision of its own for every strength) is looked up per position. Of the
 // blocks the 16-bit form takes, some have only samples at and next to the limits of its range
-// (the largest steps it must get right) and some one sample beyond them, which it must leave
-// to the 32-bit form: the first such block is where it stops.
+// (the largest steps it must get right) and some one sample beyond them: in P-1 ... P2 it must
+// leave the block to the 32-bit form (the first such block is where it stops), in P-2 or P3,
+// which it moves in 32-bit lanes, it takes the block.
 TEST(DeblockEdges, RowOperationsGiveThePlainOperations) {
     std::mt19937 random(5);
     auto sample = [&](int base) {
@@ -140,7 +141,8 @@ TEST(DeblockEdges, RowOperationsGiveThePlainOperations) {
                 lines[k][i] = block % 5 == 1 ? limits[random() % limits.size()] : sample(base);
             if (block % 5 == 3 && i % kNarrowBlock == block % kNarrowBlock) {
                 lines[block % 6][i] = beyond[static_cast<std::size_t>(block) % beyond.size()];
-                if (first_beyond < 0) first_beyond = i - i % kNarrowBlock;
+                const bool inner = block % 6 >= 1 && block % 6 <= 4;
+                if (inner && first_beyond < 0) first_beyond = i - i % kNarrowBlock;
             }
             for (int k = 0; k < 6; ++k)
                 plain[i][k] = lines[k][i];
