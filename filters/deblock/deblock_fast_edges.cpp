@@ -43,7 +43,7 @@ EdgeRows::EdgeRows(const PlaneRows& plane, int h, int grid, const DecisionTable&
     lines_.resize(2 * kGridPlaces * n); // zeros, and zeros stay in the padding (see act())
     for (std::size_t slot = 0; slot < slots_.size(); ++slot)
         for (std::size_t k = 0; k < kGridPlaces; ++k)
-            slots_[slot][k] = &lines_[(slot * kGridPlaces + k) * n];
+            slots_[slot][k] = lines_.data() + (slot * kGridPlaces + k) * n;
     d_.resize(3 * n + longest);
     weight_.resize(3 * n + longest);
     strength_.resize(longest);
