@@ -1,5 +1,6 @@
 #include "deblock_edge_rows.h"
 
+#include "deblock_edge_rows_narrow.h"
 #include "deblock_vector_level.h"
 
 // The loops below are compiled once per vector level (see deblock_vector_level.h); each call
@@ -204,6 +205,28 @@ DEBLOCK_BODY void apply_body(std::int32_t* __restrict pm2, std::int32_t* __restr
     }
 }
 
+// apply_body for a table in runs. Narrow: whole blocks in 16-bit lanes
+// (deblock_edge_rows_narrow.h); a block they leave, and the tail, in 32-bit ones.
+template <bool Narrow>
+DEBLOCK_BODY void apply_runs(const EdgeLines& l, const std::int32_t* strength, int n,
+                             const PackedDecisions& d) {
+    const Pick<true> decide(d);
+    int i = 0;
+#if DEBLOCK_X86_LEVELS
+    if constexpr (Narrow) {
+        for (;;) {
+            i = apply_edges_narrow_avx2(l, strength, i, n, d);
+            if (n - i < kNarrowBlock) break;
+            apply_body(l.pm2 + i, l.pm1 + i, l.p0 + i, l.p1 + i, l.p2 + i, l.p3 + i, strength + i,
+                       kNarrowBlock, decide);
+            i += kNarrowBlock;
+        }
+    }
+#endif
+    apply_body(l.pm2 + i, l.pm1 + i, l.p0 + i, l.p1 + i, l.p2 + i, l.p3 + i, strength + i, n - i,
+               decide);
+}
+
 // The four loops compiled for one vector level.
 struct RowForm {
     void (*measure)(const std::int32_t*, const std::int32_t*, const std::int32_t*,
@@ -215,8 +238,8 @@ struct RowForm {
 };
 
 // Defines the loops of one level and their RowForm `form`; `target` is the level's target
-// attribute (none for the base level).
-#define DEBLOCK_ROW_FORM(form, target)                                                             \
+// attribute (none for the base level), `narrow` whether it has the 16-bit edge operations.
+#define DEBLOCK_ROW_FORM(form, target, narrow)                                                     \
     target void form##_measure(const std::int32_t* r_1, const std::int32_t* r0,                    \
                                const std::int32_t* r1, const std::int32_t* r2, int n,              \
                                std::int32_t* d, double* weight) {                                  \
@@ -234,16 +257,16 @@ struct RowForm {
     target void form##_apply(const EdgeLines& l, const std::int32_t* strength, int n,              \
                              const PackedDecisions& d) {                                           \
         if (d.in_runs)                                                                             \
-            apply_body(l.pm2, l.pm1, l.p0, l.p1, l.p2, l.p3, strength, n, Pick<true>(d));          \
+            apply_runs<narrow>(l, strength, n, d);                                                 \
         else                                                                                       \
             apply_body(l.pm2, l.pm1, l.p0, l.p1, l.p2, l.p3, strength, n, Pick<false>(d));         \
     }                                                                                              \
     constexpr RowForm form = {form##_measure, form##_strengths, form##_sum, form##_apply};
 
-DEBLOCK_ROW_FORM(base_form, )
+DEBLOCK_ROW_FORM(base_form, , false)
 #if DEBLOCK_X86_LEVELS
-DEBLOCK_ROW_FORM(avx2_form, __attribute__((target("avx2"))))
-DEBLOCK_ROW_FORM(avx512_form, __attribute__((target("avx512f"))))
+DEBLOCK_ROW_FORM(avx2_form, __attribute__((target("avx2"))), true)
+DEBLOCK_ROW_FORM(avx512_form, __attribute__((target("avx512f"))), true)
 #endif
 
 const RowForm& row_form() {

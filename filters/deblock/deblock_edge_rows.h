@@ -63,7 +63,8 @@ void apply_edges(const EdgeLines& lines, const std::int32_t* strength, int n,
 
 // The samples of a row around its vertical grid lines, one array per place: lines[k][j] is
 // row[grid * j + grid - 3 + k], k = 0 ... 7 (P-2 ... P5 of grid column j), for j < n. The
-// grid is 8 or 16; every place read must lie in the row.
+// grid is 8 or 16; every place read must lie in the row. Each array needs room for n rounded up
+// to a multiple of 8: what goes there is not the row's.
 constexpr int kGridPlaces = 8;
 using GridLines = std::array<std::int32_t*, kGridPlaces>;
 void gather_grid(const std::int32_t* row, int grid, int n, const GridLines& lines);

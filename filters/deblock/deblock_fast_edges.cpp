@@ -41,6 +41,9 @@ EdgeRows::EdgeRows(const PlaneRows& plane, int h, int grid, const DecisionTable&
     const auto n = static_cast<std::size_t>(padded_);
     const std::size_t longest = std::max(n, static_cast<std::size_t>(w));
     lines_.resize(2 * kGridPlaces * n); // zeros, and zeros stay in the padding (see act())
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot)
+        for (std::size_t k = 0; k < kGridPlaces; ++k)
+            slots_[slot][k] = lines_.data() + (slot * kGridPlaces + k) * n;
     d_.resize(3 * n + longest);
     weight_.resize(3 * n + longest);
     strength_.resize(longest);
@@ -58,15 +61,6 @@ EdgeRows::~EdgeRows() {
 void EdgeRows::act(const EdgeLines& lines, int positions, int n) {
     if (sample_) sum_strengths(strength_.data(), positions, &sum_, &count_);
     apply_edges(lines, strength_.data(), n, codes_);
-}
-
-GridLines EdgeRows::slot_lines(int slot) {
-    const auto n = static_cast<std::size_t>(padded_);
-    std::int32_t* base = &lines_[static_cast<std::size_t>(slot) * kGridPlaces * n];
-    GridLines l;
-    for (std::size_t k = 0; k < l.size(); ++k)
-        l[k] = base + k * n;
-    return l;
 }
 
 void EdgeRows::gather_row(int y) {

@@ -64,7 +64,7 @@ class EdgeRows {
 
   private:
     std::int32_t* row(int y) const { return plane_.row(y); }
-    GridLines slot_lines(int slot);
+    const GridLines& slot_lines(int slot) const { return slots_[static_cast<std::size_t>(slot)]; }
     // Gathers row y into lines slot y % 2 and measures its lines into window slot y % 3.
     void gather_row(int y);
     void scatter_row(int y);
@@ -88,6 +88,7 @@ class EdgeRows {
     static constexpr int kPadding = 16;
     int padded_;
     std::vector<std::int32_t> lines_; // two rows of gathered places, kGridPlaces arrays each
+    std::array<GridLines, 2> slots_;  // the arrays of each row in lines_
     std::vector<std::int32_t> d_;     // three rows of step measures per grid column, then one
     std::vector<double> weight_;      //   row of per-column measures for horizontal edges
     std::vector<std::int32_t> strength_;

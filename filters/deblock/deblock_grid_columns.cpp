@@ -97,32 +97,47 @@ DEBLOCK_AVX2 inline void transpose8(__m256i r[8]) {
     }
 }
 
-// The eight places of eight grid columns at a time: one load per column, one transpose.
+// The eight places of eight grid columns at a time: one load per column, one transpose. The
+// last group of fewer than eight columns takes zeros for the columns after n, which go to the
+// arrays' room beyond n.
+DEBLOCK_AVX2 inline void gather8(const std::int32_t* row, int grid, int j, int columns,
+                                 const GridLines& l) {
+    __m256i r[8];
+    for (int i = 0; i < 8; ++i)
+        r[i] = i < columns ? _mm256_loadu_si256(
+                                 reinterpret_cast<const __m256i*>(row + grid * (j + i) + grid - 3))
+                           : _mm256_setzero_si256();
+    transpose8(r);
+    for (std::size_t k = 0; k < kGridPlaces; ++k)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l[k] + j), r[k]);
+}
+
 DEBLOCK_AVX2 int gather_avx2(const std::int32_t* row, int grid, int n, const GridLines& l) {
     int j = 0;
-    for (; j + 8 <= n; j += 8) {
-        __m256i r[8];
-        for (int i = 0; i < 8; ++i)
-            r[i] = _mm256_loadu_si256(
-                reinterpret_cast<const __m256i*>(row + grid * (j + i) + grid - 3));
-        transpose8(r);
-        for (std::size_t k = 0; k < kGridPlaces; ++k)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(l[k] + j), r[k]);
-    }
-    return j;
+    for (; j + 8 <= n; j += 8)
+        gather8(row, grid, j, 8, l);
+    if (j < n) gather8(row, grid, j, n - j, l);
+    return n;
+}
+
+// The last group of fewer than eight columns reads the arrays' room beyond n and writes only
+// the columns before n.
+DEBLOCK_AVX2 inline void scatter8(std::int32_t* row, int grid, int j, int columns,
+                                  const GridLines& l) {
+    __m256i r[8];
+    for (std::size_t k = 0; k < kGridPlaces; ++k)
+        r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l[k] + j));
+    transpose8(r);
+    for (int i = 0; i < columns; ++i)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + grid * (j + i) + grid - 3), r[i]);
 }
 
 DEBLOCK_AVX2 int scatter_avx2(std::int32_t* row, int grid, int n, const GridLines& l) {
     int j = 0;
-    for (; j + 8 <= n; j += 8) {
-        __m256i r[8];
-        for (std::size_t k = 0; k < kGridPlaces; ++k)
-            r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l[k] + j));
-        transpose8(r);
-        for (int i = 0; i < 8; ++i)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + grid * (j + i) + grid - 3), r[i]);
-    }
-    return j;
+    for (; j + 8 <= n; j += 8)
+        scatter8(row, grid, j, 8, l);
+    if (j < n) scatter8(row, grid, j, n - j, l);
+    return n;
 }
 
 bool has_avx2() {

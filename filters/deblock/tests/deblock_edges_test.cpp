@@ -1,5 +1,6 @@
 // Edge strength, the decision tables, the edge operations and the edge passes.
 #include "deblock_edge_rows.h"
+#include "deblock_edge_rows_narrow.h"
 #include "deblock_edges.h"
 #include "deblock_fast_edges.h"
 #include "deblock_levels.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <utility>
@@ -97,7 +99,11 @@ TEST(DeblockEdges, OperationsAlongRowsAndColumns) {
 // The branch-free row form of every decision of the luma and chroma tables at every vector
 // level, on random lines whose samples lie close together (small steps, flat sides) or far
 // apart, also outside 0 ... 255. Those tables are picked from as runs of strengths; a table of
-// more runs (a decision of its own for every strength) is looked up per position.
+// more runs (a decision of its own for every strength) is looked up per position. Of the
+// blocks the 16-bit form takes, some have only samples at and next to the limits of its range
+// (the largest steps it must get right) and some one sample beyond them: in P-1 ... P2 it must
+// leave the block to the 32-bit form (the first such block is where it stops), in P-2 or P3,
+// which it moves in 32-bit lanes, it takes the block.
 TEST(DeblockEdges, RowOperationsGiveThePlainOperations) {
     std::mt19937 random(5);
     auto sample = [&](int base) {
@@ -124,10 +130,22 @@ TEST(DeblockEdges, RowOperationsGiveThePlainOperations) {
         std::vector<std::vector<std::int32_t>> lines(6, std::vector<std::int32_t>(n));
         std::vector<std::int32_t> strength(n);
         std::vector<Line> plain(n);
+        const std::array<int, 5> limits = {kNarrowLow, kNarrowLow + 1, 0, kNarrowHigh - 1,
+                                           kNarrowHigh};
+        const std::array<int, 4> beyond = {40000, kNarrowLow - 1, -40000, kNarrowHigh + 1};
+        int first_beyond = -1;
         for (int i = 0; i < n; ++i) {
             const int base = static_cast<int>(random() % 256);
+            const int block = i / kNarrowBlock;
             for (int k = 0; k < 6; ++k)
-                lines[k][i] = plain[i][k] = sample(base);
+                lines[k][i] = block % 5 == 1 ? limits[random() % limits.size()] : sample(base);
+            if (block % 5 == 3 && i % kNarrowBlock == block % kNarrowBlock) {
+                lines[block % 6][i] = beyond[static_cast<std::size_t>(block) % beyond.size()];
+                const bool inner = block % 6 >= 1 && block % 6 <= 4;
+                if (inner && first_beyond < 0) first_beyond = i - i % kNarrowBlock;
+            }
+            for (int k = 0; k < 6; ++k)
+                plain[i][k] = lines[k][i];
             strength[i] = static_cast<std::int32_t>(random() % 256);
             apply(table[static_cast<std::size_t>(strength[i])], &plain[i][2], 1);
         }
@@ -140,6 +158,19 @@ TEST(DeblockEdges, RowOperationsGiveThePlainOperations) {
                 for (int k = 0; k < 6; ++k)
                     ASSERT_EQ(work[k][i], plain[i][k]) << "position " << i << " P" << k - 2;
         });
+#if DEBLOCK_X86_LEVELS
+        if (packed.in_runs && best_vector_level() >= VectorLevel::avx2) {
+            auto work = lines;
+            const int stop =
+                apply_edges_narrow_avx2({work[0].data(), work[1].data(), work[2].data(),
+                                         work[3].data(), work[4].data(), work[5].data()},
+                                        strength.data(), 0, n, packed);
+            EXPECT_EQ(stop, first_beyond);
+            for (int k = 0; k < 6; ++k)
+                EXPECT_TRUE(
+                    std::equal(work[k].begin() + stop, work[k].end(), lines[k].begin() + stop));
+        }
+#endif
     }
 }
 
