@@ -199,6 +199,9 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
     // Pairs of whole cells of step 4 with AVX2 (a row with a whole cell is wider than 4 pixels,
     // so the four offsets are in `steps`).
     const int pairs = STEP == 4 && wide::avx2() ? (cells_x - 1) / 2 : 0;
+    std::vector<double> powers(2 * static_cast<std::size_t>(pairs) * wide::kLineValues);
+    double* top_powers = powers.data();
+    double* bottom_powers = top_powers + static_cast<std::ptrdiff_t>(pairs) * wide::kLineValues;
     // A row of cells has at most step + 1 frame rows (the last one also takes the last line).
     const std::ptrdiff_t sink_stride = g.w;
     std::vector<double> sink_rows(
@@ -210,8 +213,12 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
         cell_span(i, cells_y, g.step, g.h, y0, y1);
         int j = 0;
         if (pairs) {
-            const wide::NodeLine top = node_line(g, b, i), bottom = node_line(g, b, i + 1);
-            wide::pair_patches_avx2(top, bottom, pairs, g.step, patches.data());
+            // The top node line's powers are the bottom line's of the row of cells before.
+            if (i == cells.first)
+                wide::line_powers_avx2(node_line(g, b, i), pairs, g.step, top_powers);
+            wide::line_powers_avx2(node_line(g, b, i + 1), pairs, g.step, bottom_powers);
+            wide::pair_patches_avx2(top_powers, bottom_powers, pairs, patches.data());
+            std::swap(top_powers, bottom_powers);
             j = 2 * pairs;
         }
         for (; j < cells_x; ++j)
