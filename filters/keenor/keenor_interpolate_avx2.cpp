@@ -9,6 +9,7 @@
 #if defined(KEENOR_AVX2)
 #include "keenor_patch.h"
 
+#include <cmath>
 #include <immintrin.h>
 #endif
 
@@ -94,19 +95,21 @@ void pair_patches_avx2(const double* top, const double* bottom, int pairs, doubl
 
 namespace {
 
-// One frame row through pairs of cells (see cell_pairs_avx2). FIRST_ROW: the row lies on the
-// cells' first node line (u = 0).
+// One frame row through pairs of cells (see cell_pairs_avx2). SHORT_CUTS: the gains are
+// bounded, and the row lies on the cells' first node line (2) or not (1); 0: no short cuts.
 //
 // Lanes hold the gain and the mean of the first cell, then those of the second: first the
-// four coefficients of the cubics in t at this u, then their values at each pixel's t. At
-// u = 0 the coefficients are the patches' c[0][a], and at t = 0 (every cell's first pixel) the
-// values are the coefficients q[0], without the cubics the plain kernels evaluate there. That
-// gives the same sharpened luma, bit for bit:
-// - Every patch coefficient is finite: a sum of a few products of node gains (between the
-//   correction and 1, or a ratio of small integers), node means (bytes), slopes of those
-//   over the step and small integer factors. So ((c3 0 + c2) 0 + c1) 0 + c0 is c0 as a real
-//   number: each product with 0 is a zero and each sum with a zero is exact. The same holds
-//   for the cubic in t at t = 0.
+// four coefficients of the cubics in t at this u, then their values at each pixel's t. With
+// short cuts, at u = 0 the coefficients are the patches' c[0][a], and at t = 0 (every cell's
+// first pixel) the values are the coefficients q[0], without the cubics the plain kernels
+// evaluate there. That gives the same sharpened luma, bit for bit:
+// - With the smoothed node gains and their slopes on both node lines below 1e290 in magnitude
+//   (node means are bytes, their slopes at most 255), every patch coefficient is finite and
+//   below 4e292: the corner data are values or 4 times slopes, each application of M sums
+//   four of them with factors of at most 3, 2, 2 and 1 (9 in all), and 9 * 9 * 4e290 < 4e292. So
+//   ((c3 0 + c2) 0 + c1) 0 + c0 is c0 as a real number: each product with 0 is a zero and each sum
+//   with a zero is exact. The same holds for the cubic in t at t = 0, whose coefficients (sums of
+//   four terms of at most a coefficient each, as u < 1) are below 2e293.
 // - Additions, subtractions and multiplications of finite doubles round the exact result,
 //   so operands equal as real numbers give equal results but for the sign of an exact zero;
 //   gain and mean can therefore differ from the plain kernels' only as +0 against -0.
@@ -114,17 +117,20 @@ namespace {
 //   non-negative integer sum times 0.001, so at least +0, and luma - mean does not depend on
 //   the sign of a zero mean; mean + offset is +0 whenever it is zero (an integer offset is
 //   +0 when it is 0, and x + -x is +0); and a zero stretch added to it changes nothing.
-template <bool FIRST_ROW>
+// Gains beyond that (a correction no control sets: infinite or not a number) take every cubic,
+// as the plain kernels do.
+template <int SHORT_CUTS>
 void pairs_of_cells(const double* patches, int pairs, double u, const double* t, int offset,
                     const double* luma, double* out) {
     const __m256d u4 = _mm256_set1_pd(u);
     const __m256d off = _mm256_set1_pd(offset);
-    const __m256d t1 = _mm256_set1_pd(t[1]), t2 = _mm256_set1_pd(t[2]), t3 = _mm256_set1_pd(t[3]);
+    const __m256d t0 = _mm256_set1_pd(t[0]), t1 = _mm256_set1_pd(t[1]);
+    const __m256d t2 = _mm256_set1_pd(t[2]), t3 = _mm256_set1_pd(t[3]);
     for (int p = 0; p < pairs; ++p, patches += 64, luma += 8, out += 8) {
         // The coefficient of t^a of the gain and the mean of both cells at this u.
         __m256d q[4];
         for (int a = 0; a < 4; ++a) {
-            if (FIRST_ROW) {
+            if (SHORT_CUTS == 2) {
                 q[a] = _mm256_loadu_pd(patches + 4 * a);
                 continue;
             }
@@ -134,7 +140,8 @@ void pairs_of_cells(const double* patches, int pairs, double u, const double* t,
             q[a] = _mm256_add_pd(_mm256_mul_pd(c, u4), _mm256_loadu_pd(patches + 4 * a));
         }
         // Gain and mean of both cells at pixels 0 to 3.
-        const __m256d at[4] = {q[0], cubic(q, t1), cubic(q, t2), cubic(q, t3)};
+        const __m256d at[4] = {SHORT_CUTS ? q[0] : cubic(q, t0), cubic(q, t1), cubic(q, t2),
+                               cubic(q, t3)};
         for (int l = 0; l < 4; l += 2) {
             // Pixels l and l + 1 of the first cell, then of the second.
             const __m256d gain = _mm256_unpacklo_pd(at[l], at[l + 1]);
@@ -149,12 +156,28 @@ void pairs_of_cells(const double* patches, int pairs, double u, const double* t,
 
 } // namespace
 
+bool below_bound_avx2(const double* v, int n) {
+    const __m256d bound = _mm256_set1_pd(kGainBound), sign = _mm256_set1_pd(-0.0);
+    __m256d beyond = _mm256_setzero_pd(); // lanes where a value was not below the bound
+    int k = 0;
+    for (; k + 3 < n; k += 4) {
+        const __m256d size = _mm256_andnot_pd(sign, _mm256_loadu_pd(v + k));
+        beyond = _mm256_or_pd(beyond, _mm256_cmp_pd(size, bound, _CMP_NLT_UQ));
+    }
+    bool bounded = _mm256_movemask_pd(beyond) == 0;
+    for (; k < n; ++k)
+        bounded = bounded && std::fabs(v[k]) < kGainBound;
+    return bounded;
+}
+
 void cell_pairs_avx2(const double* patches, int pairs, double u, const double* t, int offset,
-                     const double* luma, double* out) {
-    if (u == 0.0)
-        pairs_of_cells<true>(patches, pairs, u, t, offset, luma, out);
+                     bool bounded, const double* luma, double* out) {
+    if (!bounded)
+        pairs_of_cells<0>(patches, pairs, u, t, offset, luma, out);
+    else if (u == 0.0)
+        pairs_of_cells<2>(patches, pairs, u, t, offset, luma, out);
     else
-        pairs_of_cells<false>(patches, pairs, u, t, offset, luma, out);
+        pairs_of_cells<1>(patches, pairs, u, t, offset, luma, out);
 }
 
 #else
@@ -163,7 +186,8 @@ void line_powers_avx2(const NodeLine&, int, double, double*) {}
 
 void pair_patches_avx2(const double*, const double*, int, double*) {}
 
-void cell_pairs_avx2(const double*, int, double, const double*, int, const double*, double*) {}
+void cell_pairs_avx2(const double*, int, double, const double*, int, bool, const double*, double*) {
+}
 
 #endif
 

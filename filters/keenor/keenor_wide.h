@@ -116,11 +116,17 @@ void line_powers_avx2(const NodeLine& line, int pairs, double step, double* powe
 void pair_patches_avx2(const double* top, const double* bottom, int pairs, double* patches);
 
 // One frame row through `pairs` pairs of whole grid cells of step 4, u the row's offset in
-// its cells and t[0..3] the pixels' offsets in a cell (t[0] is 0): cell j stretches the four luma
-// values from luma + 4 j into out + 4 j by its gain and mean patches. Pair p keeps the coefficient
-// c[b][a] (of t^a u^b) of its patches at patches + 64 p + 4 (4 b + a): the gain and the mean
-// of its first cell, then those of its second. Does nothing where the build has no AVX2.
+// its cells and t[0..3] the pixels' offsets in a cell (t[0] is 0): cell j stretches the four
+// luma values from luma + 4 j into out + 4 j by its gain and mean patches. Pair p keeps the
+// coefficient c[b][a] (of t^a u^b) of its patches at patches + 64 p + 4 (4 b + a): the gain and
+// the mean of its first cell, then those of its second. `bounded`: every smoothed node gain
+// and gain slope the patches come from is below kGainBound in magnitude, which lets the cubics
+// at u = 0 and t = 0 be left out. Does nothing where the build has no AVX2.
+constexpr double kGainBound = 1e290;
+// Whether each of n values lies below kGainBound in magnitude (none is infinite or not a
+// number); false where the build has no AVX2.
+bool below_bound_avx2(const double* v, int n);
 void cell_pairs_avx2(const double* patches, int pairs, double u, const double* t, int offset,
-                     const double* luma, double* out);
+                     bool bounded, const double* luma, double* out);
 
 } // namespace keenor::wide
