@@ -1,8 +1,8 @@
-// The colour conversion and the output conversion from the source four pixels at a time (built
-// with AVX2 in x86 builds; see CMakeLists.txt, and chosen at load by what the processor offers).
-// Exactly the bytes of the two-lane forms: the same integer sums, the same double operations in
-// the same order, only four lanes to an instruction. Nothing here is inline code shared with
-// other files, so no function built for AVX2 can stand in for one of theirs.
+// The colour conversion and the output conversion from the source four or eight pixels at a time
+// (built with AVX2 in x86 builds; see CMakeLists.txt, and chosen at load by what the processor
+// offers). Exactly the bytes of the two-lane forms: the same integer sums, the same double
+// operations in the same order, only four lanes to an instruction. Nothing here is inline code
+// shared with other files, so no function built for AVX2 can stand in for one of theirs.
 #include "keenor_wide.h"
 
 #if defined(KEENOR_AVX2)
@@ -25,37 +25,105 @@ __m256d weighted_four(__m256i pixels, __m256i weights) {
     return _mm256_mul_pd(_mm256_cvtepi32_pd(four), _mm256_set1_pd(0.001));
 }
 
-// Four pixels' bytes (blue, green, red, 0) from their channel values: above 255 gives 255, at
-// or below 0 or not a number gives 0, the rest is truncated. Only the top needs a comparison:
-// minpd keeps its second operand, a value that is not a number, which converts (as does any
-// value beyond 32 bits) to the lowest 32-bit integer; the saturating packs then take every
-// negative integer to 0.
+// The same for two groups of sums at once, `first` and `second`: four pixels for two sets of
+// weights, or eight pixels (two groups of four) for one set. One horizontal add and one
+// permutation serve both.
+struct Sums {
+    __m256d first, second;
+};
+Sums weighted_eight(__m256i first_pairs, __m256i second_pairs) {
+    // first 0 1, second 0 1 | first 2 3, second 2 3
+    const __m256i sums = _mm256_hadd_epi32(first_pairs, second_pairs);
+    const __m256i order = _mm256_permute4x64_epi64(sums, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256d scale = _mm256_set1_pd(0.001);
+    return {_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(order)), scale),
+            _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(order, 1)), scale)};
+}
+
+// Bytes for four values of a channel: above 255 gives 255, at or below 0 or not a number gives
+// 0, the rest is truncated, once the packs below have saturated the 32-bit integers. Only the
+// top needs a comparison: minpd keeps its second operand, a value that is not a number, which
+// converts (as does any value beyond 32 bits) to the lowest 32-bit integer; the saturating
+// packs then take every negative integer to 0.
+__m128i channel_four(__m256d v) {
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_set1_pd(255.0), v));
+}
+
+// b0..b3 g0..g3 r0..r3 (r again) into b g r 0 per pixel, in each 128-bit lane.
+constexpr char kInterleave[16] = {0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1};
+
+// Four pixels' bytes (blue, green, red, 0) from their channel values.
 __m128i pack_four(__m256d blue, __m256d green, __m256d red) {
-    const __m256d top = _mm256_set1_pd(255.0);
-    const __m128i b = _mm256_cvttpd_epi32(_mm256_min_pd(top, blue));
-    const __m128i g = _mm256_cvttpd_epi32(_mm256_min_pd(top, green));
-    const __m128i r = _mm256_cvttpd_epi32(_mm256_min_pd(top, red));
+    const __m128i b = channel_four(blue), g = channel_four(green), r = channel_four(red);
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, r));
-    // b0..b3 g0..g3 r0..r3 (r again) into b g r 0 per pixel
-    return _mm_shuffle_epi8(bytes,
-                            _mm_setr_epi8(0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1));
+    return _mm_shuffle_epi8(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave)));
+}
+
+// Eight pixels' bytes from the channel values of pixels 0 to 3 (low) and 4 to 7 (high): the
+// packs of pack_four, each 128-bit lane taking four pixels.
+struct Channels {
+    __m256d blue, green, red;
+};
+__m256i pack_eight(const Channels& low, const Channels& high) {
+    const __m256i b = _mm256_set_m128i(channel_four(high.blue), channel_four(low.blue));
+    const __m256i g = _mm256_set_m128i(channel_four(high.green), channel_four(low.green));
+    const __m256i r = _mm256_set_m128i(channel_four(high.red), channel_four(low.red));
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(b, g), _mm256_packs_epi32(r, r));
+    return _mm256_shuffle_epi8(bytes, _mm256_broadcastsi128_si256(_mm_loadu_si128(
+                                          reinterpret_cast<const __m128i*>(kInterleave))));
 }
 
 __m256i wide_four(const std::uint8_t* in) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
 }
 
+__m256i luma_weights() {
+    return _mm256_setr_epi16(114, 587, 299, 0, 114, 587, 299, 0, 114, 587, 299, 0, 114, 587, 299,
+                             0);
+}
+__m256i u_weights() {
+    return _mm256_setr_epi16(500, -331, -169, 0, 500, -331, -169, 0, 500, -331, -169, 0, 500, -331,
+                             -169, 0);
+}
+__m256i v_weights() {
+    return _mm256_setr_epi16(-81, -419, 500, 0, -81, -419, 500, 0, -81, -419, 500, 0, -81, -419,
+                             500, 0);
+}
+
+// The output conversion of four pixels from their luma and source pixels: the order of
+// output_pixel's operations.
+struct OutputFactors {
+    __m256d red_v, red_u, green_u, green_v, blue_u, blue_v;
+};
+Channels output_four(__m256d l, __m256i pixels, const OutputFactors& k) {
+    const Sums uv = weighted_eight(_mm256_madd_epi16(pixels, u_weights()),
+                                   _mm256_madd_epi16(pixels, v_weights()));
+    const __m256d u = uv.first, v = uv.second;
+    return {
+        _mm256_add_pd(_mm256_add_pd(l, _mm256_mul_pd(k.blue_u, u)), _mm256_mul_pd(k.blue_v, v)),
+        _mm256_sub_pd(_mm256_sub_pd(l, _mm256_mul_pd(k.green_u, u)), _mm256_mul_pd(k.green_v, v)),
+        _mm256_sub_pd(_mm256_add_pd(l, _mm256_mul_pd(k.red_v, v)), _mm256_mul_pd(k.red_u, u))};
+}
+
 } // namespace
 
 int colour_row_avx2(const std::uint8_t* in, int w, double* luma, double* sharp, double* u,
                     double* v) {
-    const __m256i luma_w =
-        _mm256_setr_epi16(114, 587, 299, 0, 114, 587, 299, 0, 114, 587, 299, 0, 114, 587, 299, 0);
-    const __m256i u_w = _mm256_setr_epi16(500, -331, -169, 0, 500, -331, -169, 0, 500, -331, -169,
-                                          0, 500, -331, -169, 0);
-    const __m256i v_w = _mm256_setr_epi16(-81, -419, 500, 0, -81, -419, 500, 0, -81, -419, 500, 0,
-                                          -81, -419, 500, 0);
+    const __m256i luma_w = luma_weights(), u_w = u_weights(), v_w = v_weights();
     int x = 0;
+    if (!u && !v) {
+        // Luma alone (and its copy): eight pixels to one horizontal add.
+        for (; x + 7 < w; x += 8) {
+            const Sums l = weighted_eight(_mm256_madd_epi16(wide_four(in + 4 * x), luma_w),
+                                          _mm256_madd_epi16(wide_four(in + 4 * x + 16), luma_w));
+            _mm256_storeu_pd(luma + x, l.first);
+            _mm256_storeu_pd(luma + x + 4, l.second);
+            if (sharp) {
+                _mm256_storeu_pd(sharp + x, l.first);
+                _mm256_storeu_pd(sharp + x + 4, l.second);
+            }
+        }
+    }
     for (; x + 3 < w; x += 4) {
         const __m256i pixels = wide_four(in + 4 * x);
         const __m256d l = weighted_four(pixels, luma_w);
@@ -69,27 +137,22 @@ int colour_row_avx2(const std::uint8_t* in, int w, double* luma, double* sharp, 
 
 int output_row_avx2(const double* luma, const std::uint8_t* in, std::uint8_t* out, int w,
                     const OutputWeights& k) {
-    const __m256i u_w = _mm256_setr_epi16(500, -331, -169, 0, 500, -331, -169, 0, 500, -331, -169,
-                                          0, 500, -331, -169, 0);
-    const __m256i v_w = _mm256_setr_epi16(-81, -419, 500, 0, -81, -419, 500, 0, -81, -419, 500, 0,
-                                          -81, -419, 500, 0);
-    const __m256d red_v = _mm256_set1_pd(k.red_from_v), red_u = _mm256_set1_pd(k.red_from_u);
-    const __m256d green_u = _mm256_set1_pd(k.green_from_u);
-    const __m256d green_v = _mm256_set1_pd(k.green_from_v);
-    const __m256d blue_u = _mm256_set1_pd(k.blue_from_u), blue_v = _mm256_set1_pd(k.blue_from_v);
+    const OutputFactors f{_mm256_set1_pd(k.red_from_v),   _mm256_set1_pd(k.red_from_u),
+                          _mm256_set1_pd(k.green_from_u), _mm256_set1_pd(k.green_from_v),
+                          _mm256_set1_pd(k.blue_from_u),  _mm256_set1_pd(k.blue_from_v)};
     int x = 0;
+    for (; x + 7 < w; x += 8) {
+        // All eight pixels are read before any byte of them is written: in may be out.
+        const __m256i low = wide_four(in + 4 * x), high = wide_four(in + 4 * x + 16);
+        const Channels first = output_four(_mm256_loadu_pd(luma + x), low, f);
+        const Channels second = output_four(_mm256_loadu_pd(luma + x + 4), high, f);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), pack_eight(first, second));
+    }
     for (; x + 3 < w; x += 4) {
-        // All four pixels are read before any byte of them is written: in may be out.
-        const __m256i wide = wide_four(in + 4 * x);
-        const __m256d u = weighted_four(wide, u_w), v = weighted_four(wide, v_w);
-        const __m256d l = _mm256_loadu_pd(luma + x);
-        const __m256d red =
-            _mm256_sub_pd(_mm256_add_pd(l, _mm256_mul_pd(red_v, v)), _mm256_mul_pd(red_u, u));
-        const __m256d green =
-            _mm256_sub_pd(_mm256_sub_pd(l, _mm256_mul_pd(green_u, u)), _mm256_mul_pd(green_v, v));
-        const __m256d blue =
-            _mm256_add_pd(_mm256_add_pd(l, _mm256_mul_pd(blue_u, u)), _mm256_mul_pd(blue_v, v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), pack_four(blue, green, red));
+        const __m256i pixels = wide_four(in + 4 * x);
+        const Channels c = output_four(_mm256_loadu_pd(luma + x), pixels, f);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x),
+                         pack_four(c.blue, c.green, c.red));
     }
     return x;
 }

@@ -143,6 +143,12 @@ wide::NodeLine node_line(const Geometry& g, const Buffers& b, int i) {
             b.d_mean_x + n,    b.d_gain_y + n,   b.d_mean_y + n};
 }
 
+// Whether the gains of a node line and their slopes lie below wide::kGainBound in magnitude.
+bool line_bounded(const wide::NodeLine& line, int nx) {
+    return wide::below_bound_avx2(line.gain, nx) && wide::below_bound_avx2(line.gain_dx, nx) &&
+           wide::below_bound_avx2(line.gain_dy, nx);
+}
+
 // One frame row of one cell: n pixels from its first (N, when not 0, is n known in advance),
 // two at a time, the stretch of luma done while gain and mean are at hand.
 template <int N>
@@ -199,6 +205,10 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
     // Pairs of whole cells of step 4 with AVX2 (a row with a whole cell is wider than 4 pixels,
     // so the four offsets are in `steps`).
     const int pairs = STEP == 4 && wide::avx2() ? (cells_x - 1) / 2 : 0;
+    std::vector<double> powers(2 * static_cast<std::size_t>(pairs) * wide::kLineValues);
+    double* top_powers = powers.data();
+    bool top_bounded = false;
+    double* bottom_powers = top_powers + static_cast<std::ptrdiff_t>(pairs) * wide::kLineValues;
     // A row of cells has at most step + 1 frame rows (the last one also takes the last line).
     const std::ptrdiff_t sink_stride = g.w;
     std::vector<double> sink_rows(
@@ -209,9 +219,20 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
         int y0, y1;
         cell_span(i, cells_y, g.step, g.h, y0, y1);
         int j = 0;
+        bool bounded = false;
         if (pairs) {
-            const wide::NodeLine top = node_line(g, b, i), bottom = node_line(g, b, i + 1);
-            wide::pair_patches_avx2(top, bottom, pairs, g.step, patches.data());
+            // Each node line is checked once: the bottom line of this row of cells is the top
+            // line of the next.
+            if (i == cells.first) top_bounded = line_bounded(node_line(g, b, i), g.nx);
+            const bool bottom_bounded = line_bounded(node_line(g, b, i + 1), g.nx);
+            bounded = top_bounded && bottom_bounded;
+            top_bounded = bottom_bounded;
+            // The top node line's powers are the bottom line's of the row of cells before.
+            if (i == cells.first)
+                wide::line_powers_avx2(node_line(g, b, i), pairs, g.step, top_powers);
+            wide::line_powers_avx2(node_line(g, b, i + 1), pairs, g.step, bottom_powers);
+            wide::pair_patches_avx2(top_powers, bottom_powers, pairs, patches.data());
+            std::swap(top_powers, bottom_powers);
             j = 2 * pairs;
         }
         for (; j < cells_x; ++j)
@@ -222,7 +243,8 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
             const double* luma = b.luma + row;
             double* out = sink ? sink_rows.data() + (y - y0) * sink_stride : b.sharp_luma + row;
             if (pairs) {
-                wide::cell_pairs_avx2(patches.data(), pairs, t[y - y0], t, offset, luma, out);
+                wide::cell_pairs_avx2(patches.data(), pairs, t[y - y0], t, offset, bounded, luma,
+                                      out);
                 luma += static_cast<std::ptrdiff_t>(2 * pairs) * g.step;
                 out += static_cast<std::ptrdiff_t>(2 * pairs) * g.step;
             }

@@ -21,33 +21,44 @@ template <class V> struct PatchOf { V c[4][4]; };
 // 3 = (0, 1). Cross derivatives are 0.
 template <class V> struct CornersOf { V f[4], ft[4], fu[4]; };
 
+// One application of M, the change from the Hermite basis to powers: from the values at 0 and
+// 1 and the derivatives at 0 and 1 of a cubic, its coefficients of powers 0 to 3.
+template <class V> struct PowersOf { V p[4]; };
+template <class V>
+[[gnu::always_inline]] inline PowersOf<V> hermite_powers(const V& f0, const V& f1, const V& d0,
+                                                         const V& d1) {
+    return {{f0, d0, -3.0 * f0 + 3.0 * f1 - 2.0 * d0 - d1, 2.0 * f0 - 2.0 * f1 + d0 + d1}};
+}
+
+// The patch from the first product M * G by columns: column `col` of G (the Hermite data
+// along t) turned into powers of t. Columns 0 and 2 (values and derivatives across rows at
+// u = 0) come from the cell's first node line alone, columns 1 and 3 from its second: a row of
+// cells can take those of the row before it.
+template <class V>
+[[gnu::always_inline]] inline PatchOf<V> patch_of_columns(const PowersOf<V> (&column)[4]) {
+    PatchOf<V> p;
+    for (int a = 0; a < 4; ++a) {
+        const PowersOf<V> across =
+            hermite_powers(column[0].p[a], column[1].p[a], column[2].p[a], column[3].p[a]);
+        for (int b = 0; b < 4; ++b)
+            p.c[b][a] = across.p[b];
+    }
+    return p;
+}
+
 // The unique coefficients for the corners: C = M * G * M^T, with G the Hermite data (values
 // at 0 and 1, then derivatives at 0 and 1, along t in rows and along u in columns) and M the
 // change from the Hermite basis to powers.
 // Inlined: a patch and its corners stay in registers instead of passing through memory.
 template <class V> [[gnu::always_inline]] inline PatchOf<V> make_patch(const CornersOf<V>& k) {
     const V zero(0.0);
-    const V data[4][4] = {
-        {k.f[0], k.f[3], k.fu[0], k.fu[3]},
-        {k.f[1], k.f[2], k.fu[1], k.fu[2]},
-        {k.ft[0], k.ft[3], zero, zero},
-        {k.ft[1], k.ft[2], zero, zero},
+    const PowersOf<V> column[4] = {
+        hermite_powers(k.f[0], k.f[1], k.ft[0], k.ft[1]),
+        hermite_powers(k.f[3], k.f[2], k.ft[3], k.ft[2]),
+        hermite_powers(k.fu[0], k.fu[1], zero, zero),
+        hermite_powers(k.fu[3], k.fu[2], zero, zero),
     };
-    V q[4][4];
-    for (int col = 0; col < 4; ++col) {
-        q[0][col] = data[0][col];
-        q[1][col] = data[2][col];
-        q[2][col] = -3.0 * data[0][col] + 3.0 * data[1][col] - 2.0 * data[2][col] - data[3][col];
-        q[3][col] = 2.0 * data[0][col] - 2.0 * data[1][col] + data[2][col] + data[3][col];
-    }
-    PatchOf<V> p;
-    for (int a = 0; a < 4; ++a) {
-        p.c[0][a] = q[a][0];
-        p.c[1][a] = q[a][2];
-        p.c[2][a] = -3.0 * q[a][0] + 3.0 * q[a][1] - 2.0 * q[a][2] - q[a][3];
-        p.c[3][a] = 2.0 * q[a][0] - 2.0 * q[a][1] + q[a][2] + q[a][3];
-    }
-    return p;
+    return patch_of_columns(column);
 }
 
 // The patch at a fixed u: four coefficients of a cubic in t.

@@ -101,19 +101,32 @@ struct NodeLine {
     const double *gain, *mean, *gain_dx, *mean_dx, *gain_dy, *mean_dy;
 };
 
-// The gain and mean patches of the first 2 `pairs` cells of a row of cells between node lines
-// `top` and `bottom`, into `patches` as cell_pairs_avx2 takes them. The row of cells has more
-// than 2 `pairs` cells, so no node column beyond the grid is read. Does nothing where the build
-// has no AVX2.
-void pair_patches_avx2(const NodeLine& top, const NodeLine& bottom, int pairs, double step,
-                       double* patches);
+// The half of the patches of the first 2 `pairs` cells along a node line that the line alone
+// gives (patch_of_columns in keenor_patch.h): the values and slopes along the line, and the
+// slopes across it, of each cell's two nodes turned into powers of t. Pair p keeps them at
+// powers + kLineValues p: the four powers of the values, then those of the slopes across, each
+// the gain and the mean of its first cell, then those of its second. The line has more than
+// 2 `pairs` nodes. Does nothing where the build has no AVX2.
+constexpr int kLineValues = 32;
+void line_powers_avx2(const NodeLine& line, int pairs, double step, double* powers);
+
+// The gain and mean patches of the first 2 `pairs` cells of a row of cells from the line powers
+// of its top and bottom node lines, into `patches` as cell_pairs_avx2 takes them. Does nothing
+// where the build has no AVX2.
+void pair_patches_avx2(const double* top, const double* bottom, int pairs, double* patches);
 
 // One frame row through `pairs` pairs of whole grid cells of step 4, u the row's offset in
-// its cells and t[0..3] the pixels' offsets in a cell: cell j stretches the four luma values
-// from luma + 4 j into out + 4 j by its gain and mean patches. Pair p keeps the coefficient
-// c[b][a] (of t^a u^b) of its patches at patches + 64 p + 4 (4 b + a): the gain and the mean
-// of its first cell, then those of its second. Does nothing where the build has no AVX2.
+// its cells and t[0..3] the pixels' offsets in a cell (t[0] is 0): cell j stretches the four
+// luma values from luma + 4 j into out + 4 j by its gain and mean patches. Pair p keeps the
+// coefficient c[b][a] (of t^a u^b) of its patches at patches + 64 p + 4 (4 b + a): the gain and
+// the mean of its first cell, then those of its second. `bounded`: every smoothed node gain
+// and gain slope the patches come from is below kGainBound in magnitude, which lets the cubics
+// at u = 0 and t = 0 be left out. Does nothing where the build has no AVX2.
+constexpr double kGainBound = 1e290;
+// Whether each of n values lies below kGainBound in magnitude (none is infinite or not a
+// number); false where the build has no AVX2.
+bool below_bound_avx2(const double* v, int n);
 void cell_pairs_avx2(const double* patches, int pairs, double u, const double* t, int offset,
-                     const double* luma, double* out);
+                     bool bounded, const double* luma, double* out);
 
 } // namespace keenor::wide

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -47,6 +48,11 @@ std::vector<Variant> variants() {
     with(5, "radius 1", [](Settings& s) { s.radius = 1; });
     with(1, "radius 3, strength 5", [](Settings& s) { s.radius = 3, s.strength = 5; });
     with(5, "radius 4 on sharpened luma", [](Settings& s) { s.radius = 4; });
+    // Corrections no control sets, held in an instance all the same: node gains beyond any
+    // bound or not a number, which the interpolation's shortcuts must not meet.
+    with(0, "correction 1e300", [](Settings& s) { s.correction = 1e300; });
+    with(2, "correction not a number",
+         [](Settings& s) { s.correction = std::numeric_limits<double>::quiet_NaN(); });
     return v;
 }
 
