@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs whatever the builds and tests need that this Debian 12 machine does not have yet.
-# Run as root (or with sudo available). Installs nothing when everything is present.
+# Run as root (or with sudo available). Installs nothing when everything is present. Then makes
+# the 32-bit Wine environment (scripts/win32-env.sh, cached) unless --packages-only is given.
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build git googletest
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
     wine wine64 xvfb xauth
     ffmpeg clang libclang-rt-14-dev zip unzip
-    g++-multilib qemu-user
+    g++-multilib qemu-user debootstrap
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -21,3 +22,4 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
         "${missing[@]}" >/dev/null
 fi
+[ "${1:-}" = --packages-only ] || "$(dirname "$0")/win32-env.sh" make
