@@ -164,8 +164,8 @@ function(add_vdf_plugin target deliverable)
 endfunction()
 
 # Builds for another system or processor that run here through an emulator (win64 under Wine,
-# win32 under 32-bit Wine, native32 under qemu) are compared with the native build: the same frames must give the same
-# bytes.
+# win32 under 32-bit Wine, native32 under qemu) are compared with the native build: the same
+# frames must give the same bytes.
 if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     set(TOOLKIT_SAME_BYTES ON)
 else()

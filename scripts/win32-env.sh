@@ -82,13 +82,19 @@ build_root() {
         || die "debootstrap (first stage) failed: see $cache/debootstrap.log"
     log "first stage in $((SECONDS - t0)) s"
     t0=$SECONDS
+    # No fsync after each file: a half-made root is made again anyway (it has no stamp).
+    echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
     # The second stage runs the i386 maintainer scripts under the handler. It refuses a target
     # where it cannot make device nodes; container=lxc lets it go on (the first stage made them).
     # shellcheck disable=SC2016
     QEMU="$qemu" ROOT="$root" spawn_ns --net sh -c "$ns_prelude"'
         exec env container=lxc chroot "$ROOT" /debootstrap/debootstrap --second-stage' \
         >>"$cache/debootstrap.log" 2>&1
-    wait "$ns_pid" || die "debootstrap (second stage) failed: see $cache/debootstrap.log"
+    if ! wait "$ns_pid"; then
+        grep -m1 '^win32-env:' "$cache/debootstrap.log" >&2 && exit 1
+        die "debootstrap (second stage) failed: see $cache/debootstrap.log"
+    fi
+    rm -f "$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
     log "second stage in $((SECONDS - t0)) s"
 }
 
@@ -144,7 +150,7 @@ holder='
 
 ns_alive() {
     local pid
-    pid=$(cat "$1" 2>/dev/null) && [ -n "$pid" ] && tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null \
+    pid=$(cat "$1" 2>/dev/null) && [ -n "$pid" ] && tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline" \
         | grep -qx win32-env-holder
 }
 
