@@ -41,7 +41,13 @@ spawn_ns() {
     unshare --user --mount --pid --fork "$@" &
     ns_pid=$!
     local pid=$ns_pid
-    for _ in $(seq 100); do [ -e "/proc/$pid/uid_map" ] && break; sleep 0.02; done
+    # Once unshare has made the namespace, the process is in another user namespace than ours.
+    local own
+    own=$(readlink /proc/self/ns/user)
+    for _ in $(seq 250); do
+        [ "$(readlink "/proc/$pid/ns/user" 2>/dev/null || echo "$own")" != "$own" ] && break
+        sleep 0.02
+    done
     echo '0 0 4294967295' >"/proc/$pid/uid_map" 2>/dev/null \
         && echo '0 0 4294967295' >"/proc/$pid/gid_map" 2>/dev/null \
         || { kill "$pid" 2>/dev/null; die "user namespaces are refused (cannot map ids into one)"; }
@@ -150,8 +156,8 @@ holder='
 
 ns_alive() {
     local pid
-    pid=$(cat "$1" 2>/dev/null) && [ -n "$pid" ] && tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline" \
-        | grep -qx win32-env-holder
+    pid=$(cat "$1" 2>/dev/null) && [ -n "$pid" ] || return 1
+    [[ $'\n'$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline")$'\n' == *$'\nwin32-env-holder\n'* ]]
 }
 
 start_ns() {
