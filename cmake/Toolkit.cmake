@@ -174,13 +174,14 @@ endif()
 set(NATIVE_BUILD_DIR "${CMAKE_SOURCE_DIR}/build/native" CACHE PATH
     "Native build whose filterhost and plug-ins the emulated builds compare against")
 
-# add_same_bytes_case(PLUGIN FILE SIZE WxH FRAMES N [CONFIG "Config(...)"] [NO_MMX]):
+# add_same_bytes_case(PLUGIN FILE SIZE WxH FRAMES N [CONFIG "Config(...)"] [NO_MMX] [FILTER NAME]
+#                     [SET NAME=VALUE...]) (SET: named settings, applied in order):
 # in the emulated builds, runs the same generated frames through the native filter host with the
 # native plug-in and through this build's filter host with its plug-in and requires identical
 # bytes. In builds that run their own programs directly, the same case instead runs through our
 # filter host with separate buffers and in place, and requires identical bytes.
 function(add_same_bytes_case name)
-    cmake_parse_arguments(S "NO_MMX" "PLUGIN;SIZE;FRAMES;CONFIG;FILTER" "" ${ARGN})
+    cmake_parse_arguments(S "NO_MMX" "PLUGIN;SIZE;FRAMES;CONFIG;FILTER" "SET" ${ARGN})
     if(NOT S_FRAMES)
         set(S_FRAMES 3)
     endif()
@@ -188,7 +189,8 @@ function(add_same_bytes_case name)
         add_test(NAME buffer_modes_${name}
                  COMMAND ${CMAKE_SOURCE_DIR}/testsupport/buffer_modes.sh
                          ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${S_PLUGIN} ${S_SIZE} ${S_FRAMES}
-                         "${S_CONFIG}" "$<IF:$<BOOL:${S_NO_MMX}>,--no-mmx,>" "${S_FILTER}")
+                         "${S_CONFIG}" "$<IF:$<BOOL:${S_NO_MMX}>,--no-mmx,>" "${S_FILTER}"
+                         ${S_SET})
         set_tests_properties(buffer_modes_${name} PROPERTIES LABELS buffer_modes)
     endif()
     if(NOT TOOLKIT_SAME_BYTES)
@@ -199,6 +201,6 @@ function(add_same_bytes_case name)
                      ${NATIVE_BUILD_DIR}/bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
                      ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_NAME:filterhost> ${S_PLUGIN}
                      ${S_SIZE} ${S_FRAMES} "${S_CONFIG}" "$<IF:$<BOOL:${S_NO_MMX}>,--no-mmx,>"
-                     "${S_FILTER}")
+                     "${S_FILTER}" ${S_SET})
     set_tests_properties(same_bytes_${name} PROPERTIES LABELS same_bytes)
 endfunction()

@@ -4,7 +4,9 @@
 # a version resource, and each plug-in exports the module functions the host looks up; the Linux
 # tools run; and the win64 and win32 programs run under 64- and 32-bit Wine: the calculator
 # starts, shows its window and closes cleanly (the program test run on the unpacked file), and
-# filterhost.exe lists every plug-in of the package with the same filters as the Linux build.
+# filterhost.exe lists every plug-in of the package with the same filters as the Linux build. The
+# VapourSynth bridge of the Linux and win64 packages loads from the unpacked folder into the real
+# core and runs a frame through every plug-in (vdfbridge-check, natively and under Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/release-info.sh
@@ -38,6 +40,8 @@ for arch in win64 win32; do
     dir="$work/$arch/$name"
     folder=$(plugin_folder "$arch")
     mapfile -t files < <(plugin_files "$folder")
+    bridge=$(bridge_file "$arch")
+    [ -z "$bridge" ] || files+=("$folder/$bridge")
     expect_files "$arch" "$dir" Ratewise.exe ratewise-cli.exe filterhost.exe README.txt "${files[@]}"
     grep -q "Copy the \"$folder\" folder" "$dir/README.txt" ||
         fail "$arch: README.txt does not say where the plug-ins go"
@@ -46,7 +50,7 @@ for arch in win64 win32; do
         format=pei-i386 objdump=i686-w64-mingw32-objdump
         exports+=(_VirtualdubFilterModuleInit2 _VirtualdubFilterModuleDeinit)
     fi
-    for f in "$dir"/*.exe "$dir/$folder"/*.vdf; do
+    for f in "$dir"/*.exe "$dir/$folder"/*.vdf "$dir/$folder"/*.dll; do
         [ -f "$f" ] || continue
         "$objdump" -f "$f" | grep -q "file format $format" || fail "$arch: $(basename "$f") is not $format"
         # The version block's key, in UTF-16.
@@ -85,8 +89,8 @@ for arch in win64 win32; do
     done
 done
 [ -e "$host/plugins" ] && fail "host folder: a package wrote into plugins\\"
-[ "$(find "$host" -type f | wc -l)" -eq $((2 * (${#plugins[@]} + 1))) ] ||
-    fail "host folder: $(find "$host" -type f | wc -l) files instead of $((2 * (${#plugins[@]} + 1)))"
+[ "$(find "$host" -type f | wc -l)" -eq $((2 * (${#plugins[@]} + 1) + 1)) ] ||
+    fail "host folder: $(find "$host" -type f | wc -l) files instead of $((2 * (${#plugins[@]} + 1) + 1))"
 
 # Linux: the tools run and every plug-in loads.
 name="video-toolkit-$version-linux-x86_64"
@@ -97,7 +101,11 @@ if [ -f "$tarball" ]; then
     tar -xzf "$tarball" -C "$work/linux"
     dir="$work/linux/$name"
     mapfile -t files < <(plugin_files plugins)
-    expect_files linux "$dir" bin/filterhost bin/ratewise-cli README.txt "${files[@]}"
+    expect_files linux "$dir" bin/filterhost bin/ratewise-cli README.txt "${files[@]}" plugins/vdfbridge.so
+    # The bridge in the real core, from the unpacked folder: every plug-in's function runs a frame.
+    out=$(build/native/bin/vdfbridge-check build/vapoursynth/linux/vapoursynth/libvapoursynth.so.4 \
+        "$dir/plugins/vdfbridge.so" 2>&1) && [ "$(grep -c '^vdf\.' <<<"$out")" -eq $((${#plugins[@]} + 1)) ] ||
+        fail "linux: vdfbridge-check: $out"
     for p in "${plugins[@]}"; do
         if out=$("$dir/bin/filterhost" info "$dir/plugins/$p.vdf" 2>&1) && grep -q '^filter "' <<<"$out"; then
             linux_filters[$p]=$(grep '^filter "' <<<"$out")
@@ -129,6 +137,10 @@ if [ -d "$dir" ]; then
             echo "== $p"
             wine filterhost.exe info "plugins64\\$p.vdf" 2>&1 | tr -d "\r" || echo "exit status $?"
         done) >"$dir/../info.txt"
+        check=$(winepath -w "$PWD/build/win64/bin/vdfbridge-check.exe")
+        wine "$check" "$(winepath -w "$PWD/build/vapoursynth/win64/vapoursynth/libvapoursynth.dll")" \
+            "$(winepath -w "$dir/plugins64/vdfbridge.dll")" >"$dir/../bridge.txt" 2>&1 ||
+            echo "exit status $?" >>"$dir/../bridge.txt"
         if [ -f "$program_test" ]; then
             RATEWISE_PROGRAM=$(winepath -w "$dir/Ratewise.exe") wine "$program_test" --gtest_brief=1 || status=1
         fi
@@ -139,6 +151,12 @@ if [ -d "$dir" ]; then
         [ -n "$got" ] && [ "$got" = "${linux_filters[$p]:-}" ] ||
             fail "win64: filterhost.exe info $p.vdf listed '$got' (Linux build: '${linux_filters[$p]:-}')"
     done
+fi
+
+if [ -d "$dir" ]; then
+    out=$(tr -d '\r' <"$work/win64/bridge.txt")
+    [ "$(grep -c '^vdf\.' <<<"$out")" -eq $((${#plugins[@]} + 1)) ] && ! grep -q "exit status" <<<"$out" ||
+        fail "win64: vdfbridge-check.exe: $out"
 fi
 
 # win32 under 32-bit Wine in the emulated i386 environment (scripts/win32-env.sh), through the

@@ -44,6 +44,12 @@ stage() {
         cp "${programs[@]/#/$bin/}" "$dir/"
     fi
     for p in "${plugins[@]}"; do cp "$bin/$p.vdf" "$dir/$folder/"; done
+    local bridge
+    bridge=$(bridge_file "$1")
+    if [ -n "$bridge" ]; then
+        [ -f "$bin/$bridge" ] || { echo "package: $bin/$bridge is missing (build the $1 preset)" >&2; exit 1; }
+        cp "$bin/$bridge" "$dir/$folder/"
+    fi
     cp "$bin/plugins/Fringel.txt" "$dir/$folder/"
     # Symbols are of no use to users; exports and resources stay.
     local strip=strip
@@ -66,6 +72,12 @@ stage() {
                 packaging/windows.txt
         fi
         cat packaging/filters.txt
+        if [ -n "$bridge" ]; then
+            local example="/opt/video-toolkit/plugins/$bridge"
+            [ "$1" = native ] || example="C:\\\\video-toolkit\\\\$folder\\\\$bridge"
+            sed -e "s|@BRIDGE@|$bridge|g" -e "s|@FOLDER@|$folder|g" \
+                -e "s|@EXAMPLE_PATH@|$example|g" packaging/vapoursynth.txt
+        fi
     } >"$dir/README.txt"
     if [ "$1" != native ]; then sed -i 's/$/\r/' "$dir/README.txt"; fi # Notepad's line ends
     find "$dir" -exec touch -h -d "@$stamp" {} +

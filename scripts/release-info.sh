@@ -15,3 +15,13 @@ plugin_folder() {
     esac
 }
 other_width() { if [ "$1" = win64 ]; then echo win32; else echo win64; fi; }
+
+# bridge_file PRESET: the VapourSynth bridge a package carries beside its plug-ins (none in
+# win32: there is no 32-bit core to test it with).
+bridge_file() {
+    case "$1" in
+    native) echo vdfbridge.so ;;
+    win64) echo vdfbridge.dll ;;
+    *) echo "" ;;
+    esac
+}

@@ -8,8 +8,11 @@ packages=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
     wine wine64 xvfb xauth
     ffmpeg clang libclang-rt-14-dev zip unzip
-    g++-multilib qemu-user debootstrap
+    g++-multilib qemu-user debootstrap python3-pip
 )
+# bench/run also needs (scripts/setup.sh --bench): callgrind, the plotting library and the
+# photographs its frames are made from.
+[ "${1:-}" = --bench ] && packages+=(valgrind python3-matplotlib plasma-workspace-wallpapers)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -22,4 +25,7 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
         "${missing[@]}" >/dev/null
 fi
+
+# The VapourSynth core for the bridge's build and tests (unpacked into build/).
+"$(dirname "$0")"/setup-vapoursynth.sh
 [ "${1:-}" = --packages-only ] || "$(dirname "$0")/win32-env.sh" make

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -24,11 +26,47 @@ double median_of(std::vector<double>& times) {
     return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
 }
 
-void print_figures(std::vector<double>& times) {
+// The last line is what scripts read: median_ms=X fps=Y, then restart_ms=Z when restarts
+// were timed.
+void print_figures(std::vector<double>& times, std::vector<double>& restarts) {
     double median = median_of(times);
     std::printf("ms per frame: median %.3f, min %.3f, max %.3f\n", median, times.front(),
                 times.back());
-    std::printf("median_ms=%.4f fps=%.1f\n", median, median > 0 ? 1000.0 / median : 0.0);
+    double restart = 0;
+    if (!restarts.empty()) {
+        restart = median_of(restarts);
+        std::printf("ms per restart (endProc + startProc): median %.3f, min %.3f, max %.3f\n",
+                    restart, restarts.front(), restarts.back());
+    }
+    std::printf("median_ms=%.4f fps=%.1f", median, median > 0 ? 1000.0 / median : 0.0);
+    if (!restarts.empty()) std::printf(" restart_ms=%.4f", restart);
+    std::printf("\n");
+}
+
+// The frames to time: raw BGRA frames of w × h from a file, or a short generated clip.
+std::vector<std::vector<std::uint8_t>> bench_clip(const Options& options) {
+    std::vector<std::vector<std::uint8_t>> clip;
+    const size_t frame_bytes = 4 * static_cast<size_t>(options.w) * static_cast<size_t>(options.h);
+    if (options.input.empty()) {
+        for (int i = 0; i < 8; ++i)
+            clip.push_back(generate_frame(options.w, options.h, i, options.seed));
+        return clip;
+    }
+    std::error_code error;
+    const auto length = std::filesystem::file_size(std::filesystem::u8path(options.input), error);
+    if (error) throw HostError("cannot read " + options.input);
+    if (length == 0 || length % frame_bytes != 0)
+        throw HostError(options.input + " is not a whole number of " + std::to_string(options.w) +
+                        "x" + std::to_string(options.h) + " frames");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(open_file(options.input, "rb"),
+                                                       &std::fclose);
+    if (!in) throw HostError("cannot read " + options.input);
+    for (auto n = length / frame_bytes; n > 0; --n) {
+        clip.emplace_back(frame_bytes);
+        if (std::fread(clip.back().data(), 1, frame_bytes, in.get()) != frame_bytes)
+            throw HostError("cannot read " + options.input);
+    }
+    return clip;
 }
 
 // The floor the filters are measured against: one plain copy of a whole frame buffer.
@@ -51,7 +89,8 @@ int bench_copy(const Options& options) {
     volatile std::uint8_t sink = dst[bytes / 2];
     (void)sink;
     std::printf("plain frame copy %dx%d, %d frames\n", options.w, options.h, frames);
-    print_figures(times);
+    std::vector<double> no_restarts;
+    print_figures(times, no_restarts);
     return 0;
 }
 
@@ -59,20 +98,22 @@ int bench_copy(const Options& options) {
 
 int command_bench(const Options& options) {
     if (options.copy) return bench_copy(options);
+    // The frames are read or made before any filter starts.
+    const std::vector<std::vector<std::uint8_t>> clip = bench_clip(options);
     FilterChain chain(options.stages, options.w, options.h, options.pitch_pad);
     const int frames = options.frames > 0 ? options.frames : 100;
-    const int distinct = 8; // a short clip of different frames, generated before timing
-    std::vector<std::vector<std::uint8_t>> clip;
-    for (int i = 0; i < distinct; ++i)
-        clip.push_back(generate_frame(options.w, options.h, i, options.seed));
 
-    // A chain's time per frame is the sum of its runProcs.
-    std::vector<double> times;
+    // A chain's time per frame is the sum of its runProcs; with --restart, the endProc and
+    // startProc calls before each frame are timed apart from them.
+    std::vector<double> times, restarts;
     const int warm_up = 2;
     for (int i = 0; i < frames + warm_up; ++i) {
-        double ms = 0;
-        chain.run(clip[static_cast<size_t>(i % distinct)].data(), i, &ms);
-        if (i >= warm_up) times.push_back(ms);
+        double ms = 0, restart_ms = 0;
+        if (options.restart && i > 0) chain.restart(i, &restart_ms);
+        chain.run(clip[static_cast<size_t>(i) % clip.size()].data(), i, &ms);
+        if (i < warm_up) continue;
+        times.push_back(ms);
+        if (options.restart) restarts.push_back(restart_ms);
     }
     chain.end();
     for (size_t i = 0; i < chain.size(); ++i) {
@@ -80,8 +121,9 @@ int command_bench(const Options& options) {
         std::printf("%s%s \"%s\"", i ? " then " : "", options.stages[i].plugin.c_str(),
                     d.name ? d.name : "");
     }
-    std::printf(" %dx%d, %d frames, runProc only\n", options.w, options.h, frames);
-    print_figures(times);
+    std::printf(" %dx%d, %d frames%s, runProc only\n", options.w, options.h, frames,
+                options.input.empty() ? " (generated)" : (" from " + options.input).c_str());
+    print_figures(times, restarts);
     return 0;
 }
 

@@ -98,6 +98,8 @@ int command_run(const Options& options) {
         }
         if (bmp_out && count == 1)
             throw HostError("a .bmp output holds one frame; the input has more (use --frames 1)");
+        if (options.restart && count > 0) chain.restart(count);
+        if (options.fresh && count > 0) chain.renew();
         const std::vector<std::uint8_t>& result = chain.run(frame.data(), count);
         if (bmp_out)
             write_bmp(out.stream(), Image{dst.w, dst.h, result});

@@ -32,9 +32,11 @@ const char* usage_text() {
     return "usage:\n"
            "  filterhost info PLUGIN\n"
            "  filterhost run PLUGIN [FILTER OPTIONS] [--then PLUGIN [FILTER OPTIONS]]...\n"
-           "                 [--size WxH] [--pitch-pad BYTES] [--frames N] IN OUT\n"
+           "                 [--size WxH] [--pitch-pad BYTES] [--frames N] [--restart|--fresh]\n"
+           "                 IN OUT\n"
            "  filterhost bench PLUGIN [FILTER OPTIONS] [--then PLUGIN ...] --size WxH [--frames "
            "N]\n"
+           "                   [--input FILE] [--restart]\n"
            "  filterhost bench --copy --size WxH [--frames N] [--pitch-pad BYTES]\n"
            "  filterhost gen --size WxH [--frames N] [--seed S] OUT\n"
            "FILTER OPTIONS: [--filter NAME] [--config \"Config(...)\"] [--set NAME=VALUE]...\n"
@@ -44,7 +46,12 @@ const char* usage_text() {
            "Frames are raw 32-bit BGRA, top row first; '-' is standard input or output;\n"
            "a .bmp file holds one frame (its size is read from the file).\n"
            "A filter without paramProc gets separate source and destination buffers, as in\n"
-           "the host program; --in-place hands it one buffer as both instead.\n";
+           "the host program; --in-place hands it one buffer as both instead.\n"
+           "--restart calls endProc and startProc before every frame but the first, as hosts\n"
+           "do after a seek; bench then also times the restarts (restart_ms=). run --fresh\n"
+           "makes, configures and starts a new instance of every filter instead.\n"
+           "bench --input FILE times raw frames of --size from FILE (in turn, from the first\n"
+           "again after the last) instead of generated ones.\n";
 }
 
 Options parse_options(int argc, char** argv) {
@@ -91,6 +98,12 @@ Options parse_options(int argc, char** argv) {
             options.stages.back().plugin = argv[++i];
         } else if (arg == "--copy" && copy_bench)
             options.copy = true;
+        else if (arg == "--restart" && options.command != "info" && !options.stages.empty())
+            options.restart = true;
+        else if (arg == "--fresh" && options.command == "run")
+            options.fresh = true;
+        else if (arg == "--input" && options.command == "bench" && !options.stages.empty())
+            options.input = value();
         else if (arg == "--pitch-pad")
             options.pitch_pad = parse_count(arg, value(), 0, 4096);
         else if (arg == "--frames")

@@ -27,7 +27,10 @@ struct Options {
     std::vector<Stage> stages; // run and bench: one or more (--then), info: one
     bool has_size = false;
     int w = 0, h = 0;
-    bool copy = false; // bench: time a plain frame copy instead of a plug-in
+    bool copy = false;    // bench: time a plain frame copy instead of a plug-in
+    bool restart = false; // run, bench: endProc and startProc before every frame but the first
+    bool fresh = false;   // run: a new instance of every filter before every frame but the first
+    std::string input;    // bench: raw frames to time instead of generated ones
     int pitch_pad = 0;
     int frames = -1; // -1: not given
     unsigned seed = 1;

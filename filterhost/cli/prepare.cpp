@@ -26,11 +26,13 @@ std::unique_ptr<FilterInstance> prepare_instance(const PluginModule& module, con
     return instance;
 }
 
-FilterChain::FilterChain(const std::vector<Stage>& stages, int w, int h, int pitch_pad) {
+FilterChain::FilterChain(const std::vector<Stage>& stages, int w, int h, int pitch_pad)
+    : stages_(stages), pitch_pad_(pitch_pad) {
     // Every plug-in is loaded first: a missing one is reported before any filter starts.
     for (const Stage& stage : stages)
         modules_.push_back(std::make_unique<PluginModule>(stage.plugin));
     for (size_t i = 0; i < stages.size(); ++i) {
+        input_sizes_.emplace_back(w, h);
         instances_.push_back(prepare_instance(*modules_[i], stages[i], w, h, pitch_pad));
         names_.push_back(stages[i].plugin);
         const VFBitmap& out = instances_.back()->dst();
@@ -59,6 +61,31 @@ const std::vector<std::uint8_t>& FilterChain::run(const std::uint8_t* pixels, lo
         instance.read_destination(outputs_[i].data());
     }
     return outputs_.back();
+}
+
+void FilterChain::restart(long long frame, double* restart_ms) {
+    for (size_t i = 0; i < instances_.size(); ++i) {
+        const auto begin = std::chrono::steady_clock::now();
+        const int code = instances_[i]->restart();
+        if (restart_ms)
+            *restart_ms +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                    .count();
+        if (code != 0)
+            throw HostError("the filter " +
+                            (instances_.size() > 1 ? names_[i] + " " : std::string()) +
+                            "cannot start again before frame " + std::to_string(frame) +
+                            " (startProc returned " + std::to_string(code) + ")");
+    }
+}
+
+void FilterChain::renew() {
+    for (size_t i = 0; i < instances_.size(); ++i) {
+        instances_[i]->end();
+        instances_[i].reset();
+        instances_[i] = prepare_instance(*modules_[i], stages_[i], input_sizes_[i].first,
+                                         input_sizes_[i].second, pitch_pad_);
+    }
 }
 
 void FilterChain::end() {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace fh {
@@ -33,9 +35,18 @@ class FilterChain {
     // `run_ms`, when given, gets the milliseconds spent in the runProcs added.
     const std::vector<std::uint8_t>& run(const std::uint8_t* pixels, long long frame,
                                          double* run_ms = nullptr);
+    // endProc and startProc of every filter, as before a frame that is not the next one;
+    // `restart_ms`, when given, gets the milliseconds they took added.
+    void restart(long long frame, double* restart_ms = nullptr);
+    // Ends every filter and puts a new instance of it in its place, made, configured and
+    // started as the first was.
+    void renew();
     void end();
 
   private:
+    std::vector<Stage> stages_;
+    std::vector<std::pair<int, int>> input_sizes_; // the frame size each stage is started on
+    int pitch_pad_;
     std::vector<std::string> names_; // for messages: the plug-in file of each stage
     std::vector<std::unique_ptr<PluginModule>> modules_;
     std::vector<std::unique_ptr<FilterInstance>> instances_;

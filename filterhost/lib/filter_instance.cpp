@@ -212,6 +212,16 @@ int FilterInstance::start(int w, int h, int pitch_pad) {
     state_ = FilterStateInfo{};
     state_.lCurrentFrame = state_.lCurrentSourceFrame = -1;
     state_.lMicrosecsPerFrame = state_.lMicrosecsPerSrcFrame = 40000; // 25 frames a second
+    const int result = call_start_proc();
+    if (!started_) {
+        src_buffer_.clear();
+        dst_buffer_.clear();
+        src_.data = dst_.data = nullptr;
+    }
+    return result;
+}
+
+int FilterInstance::call_start_proc() {
     int result = 0;
     if (definition_->startProc) {
         before_call();
@@ -219,11 +229,6 @@ int FilterInstance::start(int w, int h, int pitch_pad) {
         after_call("startProc");
     }
     started_ = result == 0;
-    if (!started_) {
-        src_buffer_.clear();
-        dst_buffer_.clear();
-        src_.data = dst_.data = nullptr;
-    }
     return result;
 }
 
@@ -250,13 +255,23 @@ int FilterInstance::end() {
     return result;
 }
 
+void FilterInstance::next_source() {
+    if (!rotate_) return;
+    src_buffer_.swap(dst_buffer_);
+    src_.data = reinterpret_cast<Pixel32*>(src_buffer_.data());
+    dst_.data = reinterpret_cast<Pixel32*>(dst_buffer_.data());
+    last_.data = src_.data;
+}
+
+int FilterInstance::restart() {
+    if (!started_) throw HostError("restart called outside a run");
+    end();
+    const int result = call_start_proc();
+    return result;
+}
+
 void FilterInstance::load_source(const std::uint8_t* pixels) {
-    if (rotate_) {
-        src_buffer_.swap(dst_buffer_);
-        src_.data = reinterpret_cast<Pixel32*>(src_buffer_.data());
-        dst_.data = reinterpret_cast<Pixel32*>(dst_buffer_.data());
-        last_.data = src_.data;
-    }
+    next_source();
     size_t row_bytes = 4 * static_cast<size_t>(src_.w);
     for (int y = 0; y < src_.h; ++y) {
         std::uint8_t* row = src_buffer_.data() + static_cast<size_t>(src_.h - 1 - y) * src_.pitch;

@@ -70,6 +70,10 @@ class FilterInstance {
     bool started() const { return started_; }
     int run(); // runProc on the current frames; its result
     int end(); // endProc (also done by the destructor while a run is open)
+    // endProc and then startProc on the frames already laid out, as hosts do before a frame
+    // that is not the next one; the buffers keep what they hold. Returns startProc's result:
+    // the run is over unless it is 0.
+    int restart();
 
     const VFBitmap& src() const { return src_; }
     const VFBitmap& dst() const { return dst_; }
@@ -79,6 +83,9 @@ class FilterInstance {
     // its frame buffers: the destination then holds the previous source, never a copy of this
     // one.
     void load_source(const std::uint8_t* pixels);
+    // The same without the copy, for a caller that writes the frame itself: readies the source
+    // buffer (the buffers change places as above) for writing through src(), bottom row first.
+    void next_source();
     // The destination frame as BGRA pixels, top row first (dst().w × dst().h × 4 bytes).
     void read_destination(std::uint8_t* pixels) const;
     std::vector<std::uint8_t> read_destination() const;
@@ -91,6 +98,8 @@ class FilterInstance {
   private:
     void before_call();
     void after_call(const char* callback);
+    // startProc (0 when the filter has none); marks the instance started when it answers 0.
+    int call_start_proc();
 
     FilterDefinition* definition_;
     std::vector<std::uint8_t> record_;

@@ -86,7 +86,7 @@ if "$host" info "$fixture" | grep -q 'script line: Config(1, 0, 0)'; then passed
 
 
 # Named settings: a bad name or value is one line naming the names or the range, exit 2.
-expect_error 2 'has no setting "nope"; its settings: add, widen, refuse, gain' run "$fixture" --size 4x3 --set nope=1 "$work/in.raw" "$work/out.raw"
+expect_error 2 'has no setting "nope"; its settings: add, widen, refuse, gain, fail_at' run "$fixture" --size 4x3 --set nope=1 "$work/in.raw" "$work/out.raw"
 expect_error 2 "add takes a whole number from -255 to 255, not \"300\"" run "$fixture" --size 4x3 --set add=300 "$work/in.raw" "$work/out.raw"
 expect_error 2 "gain takes a number from 0 to 2.5 in steps of 0.25" run "$fixture" --size 4x3 --set gain=0.3 "$work/in.raw" "$work/out.raw"
 expect_error 2 "--set takes NAME=VALUE" run "$fixture" --size 4x3 --set add "$work/in.raw" "$work/out.raw"
@@ -126,6 +126,27 @@ if [[ "$(head -n 1 <<<"$bench_out")" == *'Stillo.vdf "dynamic noise reduction" t
     && [[ "$(tail -n 1 <<<"$bench_out")" =~ ^median_ms=[0-9.]+\ fps=[0-9.]+$ ]]; then
     passed=$((passed + 1))
 else fail "bench of a chain: $bench_out"; fi
+
+# A restart before every frame (endProc, then startProc) gives exactly the bytes of a new
+# instance made, configured and started before every frame, for every plug-in (those that carry
+# state from frame to frame too), at an odd size with padded rows.
+"$host" gen --size 37x23 --frames 3 --seed 5 "$work/three.raw"
+for plugin in "$bin"/*.vdf; do
+    name=$(basename "$plugin")
+    [ "$name" = NoExports.vdf ] && continue
+    each=(run "$plugin" --size 37x23 --pitch-pad 12 "$work/three.raw")
+    "$host" "${each[@]}" "$work/fresh.raw" --fresh 2>/dev/null
+    "$host" "${each[@]}" "$work/restarted.raw" --restart 2>/dev/null
+    if [ -s "$work/fresh.raw" ] && cmp -s "$work/fresh.raw" "$work/restarted.raw"; then
+        passed=$((passed + 1))
+    else fail "run --restart of $name differs from new instances"; fi
+done
+# bench times the restarts apart from runProc, and reads its frames from a file when given one.
+last=$("$host" bench "$bin/Stillo.vdf" --size 37x23 --frames 4 --restart --input "$work/three.raw" | tail -n 1)
+if [[ "$last" =~ ^median_ms=[0-9.]+\ fps=[0-9.]+\ restart_ms=[0-9.]+$ ]]; then passed=$((passed + 1)); else fail "bench --restart last line: $last"; fi
+expect_error 1 "not a whole number of 4x3 frames" bench "$fixture" --size 4x3 --input "$work/short.raw"
+expect_error 1 "cannot read" bench "$fixture" --size 4x3 --input "$work/nothing.raw"
+expect_error 2 "unknown option --input" run "$fixture" --size 4x3 --input "$work/in.raw" "$work/in.raw" "$work/out.raw"
 
 # On a terminal the run shows its progress and ends with a summary line.
 "$host" gen --size 64x64 --frames 30 "$work/long.raw"

@@ -14,6 +14,7 @@ struct FixtureRecord {
     std::int32_t widen;        // non-zero: output twice as wide, right half inverted
     std::int32_t refuse_start; // startProc's result
     double gain;
+    std::int32_t fail_at; // runProc fails on this frame of a run, counted from 1 (0: never)
 };
 
 FixtureRecord* record_of(const FilterActivation* fa) {
@@ -39,6 +40,7 @@ int VDF_CDECL fixture_start(FilterActivation* fa, const FilterFunctions*) {
 
 int VDF_CDECL fixture_run(const FilterActivation* fa, const FilterFunctions*) {
     const FixtureRecord* r = record_of(fa);
+    if (r->fail_at > 0 && fa->pfsi->lCurrentFrame + 1 == r->fail_at) return 1;
     const VFBitmap& src = *fa->src;
     const VFBitmap& dst = *fa->dst;
     for (int y = 0; y < src.h; ++y) {
@@ -91,6 +93,8 @@ constexpr VdfSetting fixture_settings[] = {
     VDF_WHOLE("refuse", FixtureRecord, refuse_start, 0, 1, 0, "startProc's result"),
     VDF_DECIMAL("gain", FixtureRecord, gain, 0, 2.5, 1, "unused; a decimal setting in steps",
                 nullptr, 0.25),
+    VDF_WHOLE("fail_at", FixtureRecord, fail_at, 0, 1000, 0,
+              "runProc fails on this frame of a run, counted from 1; 0: never"),
 };
 
 // A second filter with nothing but runProc: it blackens the frame in place.

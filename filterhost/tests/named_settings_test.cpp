@@ -145,8 +145,9 @@ TEST(NamedSettings, ABadNameNamesTheValidOnes) {
         fh::apply_named_setting(instance, module.settings(module.filter()), "nope=1", "F.vdf");
         FAIL() << "no error";
     } catch (const SettingError& e) {
-        EXPECT_STREQ(e.what(),
-                     "F.vdf has no setting \"nope\"; its settings: add, widen, refuse, gain");
+        EXPECT_STREQ(
+            e.what(),
+            "F.vdf has no setting \"nope\"; its settings: add, widen, refuse, gain, fail_at");
     }
     EXPECT_EQ(module.settings(module.filter("host fixture two"))->count, 0);
 }

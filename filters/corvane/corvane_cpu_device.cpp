@@ -86,14 +86,16 @@ void fast_task(void* context, int tile, int worker) {
           f.scratch + static_cast<size_t>(worker) * kTileScratchFloats);
 }
 
-// `scratch` is grown to the pool's need and may be kept for the next launch.
-void run_denoise(const DenoiseLaunch& launch, vdf::WorkerPool* pool, std::vector<float>& scratch) {
+size_t scratch_floats(const vdf::WorkerPool& pool) {
+    return static_cast<size_t>(pool.threads()) * kTileScratchFloats;
+}
+
+// With a pool, `scratch` holds scratch_floats(*pool) floats.
+void run_denoise(const DenoiseLaunch& launch, vdf::WorkerPool* pool, float* scratch) {
     if (launch.w <= 0 || launch.rows <= 0) return;
     const int block_rows = blocks_for(launch.rows);
     if (pool && !launch.diag) {
-        const size_t need = static_cast<size_t>(pool->threads()) * kTileScratchFloats;
-        if (scratch.size() < need) scratch.resize(need);
-        FastLaunch fast{launch, fast_denoise(), scratch.data()};
+        FastLaunch fast{launch, fast_denoise(), scratch};
         pool->run(tile_count(launch.w, launch.rows), fast_task, &fast);
     } else {
         for (int by = 0; by < block_rows; ++by)
@@ -139,7 +141,8 @@ class CpuSession final : public DeviceSession {
     CpuSession() : pool_(vdf::thread_count()) {}
     ~CpuSession() override {
         for (unsigned* buffer : buffers_)
-            std::free(buffer);
+            vdf::release_run(buffer);
+        vdf::release_run(scratch_);
     }
     bool ok() const { return pool_.ok(); }
 
@@ -150,11 +153,15 @@ class CpuSession final : public DeviceSession {
         const size_t frame = static_cast<size_t>(w) * static_cast<size_t>(h);
         const size_t field = static_cast<size_t>(w) * static_cast<size_t>((h + 1) / 2);
         if (!image_.create(w, h)) return false;
+        scratch_ = static_cast<float*>(vdf::allocate_run(scratch_floats(pool_) * sizeof(float)));
+        if (!scratch_) return false;
+        // Not cleared: every launch writes each pixel of its buffer before any launch reads it.
+        // A host that seeks restarts the run before every frame, and clearing would cost a
+        // good part of a frame each time.
         for (int i = 0; i < kBufferCount; ++i) {
             const size_t pixels = i < 2 ? frame : field;
-            buffers_[i] = static_cast<unsigned*>(vdf::allocate(pixels * sizeof(unsigned)));
+            buffers_[i] = static_cast<unsigned*>(vdf::allocate_run(pixels * sizeof(unsigned)));
             if (!buffers_[i]) return false;
-            std::memset(buffers_[i], 0, pixels * sizeof(unsigned));
         }
         return true;
     }
@@ -224,7 +231,7 @@ class CpuSession final : public DeviceSession {
     int capacity_rows(Buffer b) const { return static_cast<int>(b) < 2 ? h_ : (h_ + 1) / 2; }
 
     vdf::WorkerPool pool_;
-    std::vector<float> scratch_; // the fast path's tile memory, kept from frame to frame
+    float* scratch_ = nullptr; // the fast path's tile memory, kept from frame to frame
     int w_ = 0, h_ = 0;
     CpuImage image_;
     unsigned* buffers_[kBufferCount] = {};
@@ -234,13 +241,13 @@ class CpuSession final : public DeviceSession {
 
 void cpu_denoise(int method, const CpuTexture& texture, unsigned* dst, int w, int rows, float k,
                  float blend, vdf::WorkerPool* pool) {
-    std::vector<float> scratch;
-    run_denoise(DenoiseLaunch{method, texture, dst, w, rows, k, blend, false}, pool, scratch);
+    std::vector<float> scratch(pool ? scratch_floats(*pool) : 0);
+    run_denoise(DenoiseLaunch{method, texture, dst, w, rows, k, blend, false}, pool,
+                scratch.data());
 }
 
 void cpu_nlm2diag(const CpuTexture& texture, unsigned* dst, int w, int rows, float k) {
-    std::vector<float> scratch;
-    run_denoise(DenoiseLaunch{kMethodQnlm, texture, dst, w, rows, k, 0.0f, true}, nullptr, scratch);
+    run_denoise(DenoiseLaunch{kMethodQnlm, texture, dst, w, rows, k, 0.0f, true}, nullptr, nullptr);
 }
 
 void cpu_split_fields(const unsigned* frame, unsigned* field_a, unsigned* field_b, int w, int h,

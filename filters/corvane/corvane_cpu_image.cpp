@@ -8,7 +8,7 @@ namespace corvane {
 
 CpuImage::~CpuImage() {
     for (float* plane : planes_)
-        std::free(plane);
+        vdf::release_run(plane);
 }
 
 bool CpuImage::create(int w, int h) {
@@ -18,10 +18,9 @@ bool CpuImage::create(int w, int h) {
     stride_ = w + 2 * kImagePad;
     const size_t count = static_cast<size_t>(stride_) * static_cast<size_t>(h + 2 * kImagePad);
     for (float*& plane : planes_) {
-        plane = static_cast<float*>(vdf::allocate(count * sizeof(float)));
+        // Not cleared: a launch sets the rows it uses and clamps their border first.
+        plane = static_cast<float*>(vdf::allocate_run(count * sizeof(float)));
         if (!plane) return false;
-        for (size_t i = 0; i < count; ++i)
-            plane[i] = 0.0f;
     }
     return true;
 }

@@ -39,10 +39,10 @@ std::int32_t** plane_fields(DeblockRecord* r, int k) {
 constexpr int kPlanes = 6;
 
 void free_planes(DeblockRecord* r) {
-    std::free(run_size(r));
+    vdf::release_run(run_size(r));
     r->reference_v = nullptr;
     for (int k = 0; k < kPlanes - 1; ++k) {
-        std::free(*plane_fields(r, k));
+        vdf::release_run(*plane_fields(r, k));
         *plane_fields(r, k) = nullptr;
     }
 }
@@ -54,13 +54,15 @@ bool allocate_planes(DeblockRecord* r, int w, int h) {
         4ull * static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
     if (bytes > SIZE_MAX - sizeof(RunSize)) return false;
     for (int k = 0; k < kPlanes - 1; ++k) {
-        *plane_fields(r, k) = static_cast<std::int32_t*>(vdf::allocate(static_cast<size_t>(bytes)));
+        *plane_fields(r, k) =
+            static_cast<std::int32_t*>(vdf::allocate_run(static_cast<size_t>(bytes)));
         if (!*plane_fields(r, k)) {
             free_planes(r);
             return false;
         }
     }
-    auto* size = static_cast<RunSize*>(vdf::allocate(sizeof(RunSize) + static_cast<size_t>(bytes)));
+    auto* size =
+        static_cast<RunSize*>(vdf::allocate_run(sizeof(RunSize) + static_cast<size_t>(bytes)));
     if (!size) {
         free_planes(r);
         return false;

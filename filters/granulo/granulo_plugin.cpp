@@ -26,9 +26,11 @@ GranuloRecord* record_of(const FilterActivation* fa) {
     return vdf::instance<GranuloRecord>(fa);
 }
 
+// The tables go through the run allocator: the heap would hand their pages back when they are
+// freed, and every restart would fault them in again.
 void free_tables(double* (&tables)[3]) {
     for (double*& table : tables) {
-        std::free(table);
+        vdf::release_run(table);
         table = nullptr;
     }
 }
@@ -41,7 +43,7 @@ void free_all_tables(GranuloRecord* r) {
 
 bool allocate_tables(double* (&tables)[3]) {
     for (double*& table : tables) {
-        table = static_cast<double*>(vdf::allocate(granulo::kTableSize * sizeof(double)));
+        table = static_cast<double*>(vdf::allocate_run(granulo::kTableSize * sizeof(double)));
         if (!table) return false;
     }
     return true;

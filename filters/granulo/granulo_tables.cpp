@@ -27,7 +27,7 @@ double normal_value(Random& random, double scale) {
 
 } // namespace
 
-void build_white_tables(Random& random, Amounts amounts, double* y, double* u, double* v) {
+void build_white_tables_plain(Random& random, Amounts amounts, double* y, double* u, double* v) {
     for (int i = 0; i < kTableSize; ++i) {
         y[i] = white_value(random, amounts.y);
         u[i] = white_value(random, amounts.u);
@@ -35,7 +35,7 @@ void build_white_tables(Random& random, Amounts amounts, double* y, double* u, d
     }
 }
 
-void build_normal_tables(Random& random, Amounts amounts, double* y, double* u, double* v) {
+void build_normal_tables_plain(Random& random, Amounts amounts, double* y, double* u, double* v) {
     const double sy = normal_scale(amounts.y);
     const double su = normal_scale(amounts.u);
     const double sv = normal_scale(amounts.v);

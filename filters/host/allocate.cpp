@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -26,6 +27,10 @@ static bool over_limit(std::size_t size) {
     char* end = nullptr;
     unsigned long long limit = std::strtoull(text, &end, 10);
     return end != text && size > limit;
+}
+
+bool allocation_allowed(std::size_t size) {
+    return !over_limit(size);
 }
 
 void* allocate(std::size_t size) {
@@ -71,6 +76,74 @@ void release_scratch(void* p) {
     header = kept_scratch.exchange(header); // keep this one, free the one kept before
 #endif
     std::free(header);
+}
+
+namespace {
+
+// The run blocks given back and not yet taken again, oldest first.
+struct KeptRunBlocks {
+    std::mutex mutex;
+    ScratchHeader* blocks[kKeptRunBlocks] = {};
+    int count = 0;
+    std::size_t bytes = 0;
+
+    ~KeptRunBlocks() {
+        for (int i = 0; i < count; ++i)
+            std::free(blocks[i]);
+    }
+    // The latest block of exactly `size` bytes, taken out of the list; null when there is none.
+    ScratchHeader* take(std::size_t size) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (int i = count - 1; i >= 0; --i) {
+            ScratchHeader* block = blocks[i];
+            if (block->size != size) continue;
+            for (int k = i; k + 1 < count; ++k)
+                blocks[k] = blocks[k + 1];
+            --count;
+            bytes -= size;
+            return block;
+        }
+        return nullptr;
+    }
+    // Keeps `block`, freeing the oldest ones beyond the bounds (the block itself when it alone
+    // is beyond them).
+    void keep(ScratchHeader* block) {
+        ScratchHeader* freed[kKeptRunBlocks + 1];
+        int freed_count = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (count == kKeptRunBlocks) freed[freed_count++] = drop_oldest();
+            blocks[count++] = block;
+            bytes += block->size;
+            while (bytes > kKeptRunBytes)
+                freed[freed_count++] = drop_oldest();
+        }
+        for (int i = 0; i < freed_count; ++i)
+            std::free(freed[i]);
+    }
+    ScratchHeader* drop_oldest() {
+        ScratchHeader* oldest = blocks[0];
+        bytes -= oldest->size;
+        for (int k = 0; k + 1 < count; ++k)
+            blocks[k] = blocks[k + 1];
+        --count;
+        return oldest;
+    }
+} kept_run_blocks;
+
+} // namespace
+
+void* allocate_run(std::size_t size) {
+    if (over_limit(size) || size > SIZE_MAX - sizeof(ScratchHeader)) return nullptr;
+    if (ScratchHeader* kept = kept_run_blocks.take(size)) return kept + 1;
+    auto* header = static_cast<ScratchHeader*>(std::malloc(sizeof(ScratchHeader) + size));
+    if (!header) return nullptr;
+    header->size = size;
+    return header + 1;
+}
+
+void release_run(void* p) {
+    if (p) kept_run_blocks.keep(static_cast<ScratchHeader*>(p) - 1);
 }
 
 } // namespace vdf

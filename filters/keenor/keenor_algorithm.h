@@ -91,6 +91,13 @@ void run_frame(const Settings& s, const Geometry& g, const Buffers& b, const std
                std::ptrdiff_t src_pitch, std::uint8_t* dst, std::ptrdiff_t dst_pitch,
                Kernels kernels = Kernels::fast);
 
+// What a run carries from frame to frame, cleared as zero-filled buffers have it: the margins
+// of `luma` and `sharp_luma`, the area map entries no block reaches and the outer ring of the
+// slope arrays (written by no step, zero in new buffers). Every other value a
+// frame reads it has written first, so buffers of an earlier run, cleared by this, give a new
+// run exactly the bytes and the state that zero-filled buffers give it.
+void clear_carried_state(const Geometry& g, const Buffers& b);
+
 // The steps of run_frame, in its order; exposed for tests.
 // Fills luma, the colour differences and, when `fill_sharp` is set, sharp_luma with luma.
 void convert_colours(const Geometry& g, const std::uint8_t* src, std::ptrdiff_t pitch,

@@ -77,10 +77,6 @@ void run_frame_in_bands(const Settings& s, const Geometry& g, const Buffers& b,
                         const std::uint8_t* src, std::ptrdiff_t src_pitch, std::uint8_t* dst,
                         std::ptrdiff_t dst_pitch, vdf::WorkerPool* pool) {
     constexpr Kernels fast = Kernels::fast;
-    if (!pool) {
-        run_frame(s, g, b, src, src_pitch, dst, dst_pitch, fast);
-        return;
-    }
     // The order of run_frame; see there. The colour differences are not stored: the output
     // forms them again from the source, which saves two planes' way through memory and back.
     const bool base_stage = !s.view_original && !(s.tune_areas && s.independent_usage);

@@ -25,11 +25,20 @@ __m256d weighted_four(__m256i pixels, __m256i weights) {
     return _mm256_mul_pd(_mm256_cvtepi32_pd(four), _mm256_set1_pd(0.001));
 }
 
-// Above 255 gives 255, at or below 0 (or not a number, as maxpd returns its second operand
-// then) gives 0, the rest is truncated.
-__m128i clamp_four(__m256d v) {
-    return _mm256_cvttpd_epi32(
-        _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0)));
+// Four pixels' bytes (blue, green, red, 0) from their channel values: above 255 gives 255, at
+// or below 0 or not a number gives 0, the rest is truncated. Only the top needs a comparison:
+// minpd keeps its second operand, a value that is not a number, which converts (as does any
+// value beyond 32 bits) to the lowest 32-bit integer; the saturating packs then take every
+// negative integer to 0.
+__m128i pack_four(__m256d blue, __m256d green, __m256d red) {
+    const __m256d top = _mm256_set1_pd(255.0);
+    const __m128i b = _mm256_cvttpd_epi32(_mm256_min_pd(top, blue));
+    const __m128i g = _mm256_cvttpd_epi32(_mm256_min_pd(top, green));
+    const __m128i r = _mm256_cvttpd_epi32(_mm256_min_pd(top, red));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, r));
+    // b0..b3 g0..g3 r0..r3 (r again) into b g r 0 per pixel
+    return _mm_shuffle_epi8(bytes,
+                            _mm_setr_epi8(0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1));
 }
 
 __m256i wide_four(const std::uint8_t* in) {
@@ -80,10 +89,7 @@ int output_row_avx2(const double* luma, const std::uint8_t* in, std::uint8_t* ou
             _mm256_sub_pd(_mm256_sub_pd(l, _mm256_mul_pd(green_u, u)), _mm256_mul_pd(green_v, v));
         const __m256d blue =
             _mm256_add_pd(_mm256_add_pd(l, _mm256_mul_pd(blue_u, u)), _mm256_mul_pd(blue_v, v));
-        const __m128i pixels =
-            _mm_or_si128(clamp_four(blue), _mm_or_si128(_mm_slli_epi32(clamp_four(green), 8),
-                                                        _mm_slli_epi32(clamp_four(red), 16)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), pixels);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), pack_four(blue, green, red));
     }
     return x;
 }

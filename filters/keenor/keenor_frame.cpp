@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 namespace keenor {
@@ -41,6 +42,45 @@ bool make_geometry(int w, int h, int step, int radius, Geometry& g) {
 void fill_square_table(std::int32_t* table) {
     for (int d = -kSquareReach; d <= kSquareReach; ++d)
         table[d + kSquareReach] = d * d;
+}
+
+namespace {
+
+// Zeroes every value of `plane` outside the rectangle of columns [x0, x1) and rows [y0, y1).
+void clear_outside(const Geometry& g, double* plane, int x0, int x1, int y0, int y1) {
+    const std::size_t pw = static_cast<std::size_t>(g.padded_w);
+    std::memset(plane, 0, static_cast<std::size_t>(y0) * pw * sizeof(double));
+    for (int y = y0; y < y1; ++y) {
+        double* row = plane + static_cast<std::size_t>(y) * pw;
+        std::memset(row, 0, static_cast<std::size_t>(x0) * sizeof(double));
+        std::memset(row + x1, 0, (pw - static_cast<std::size_t>(x1)) * sizeof(double));
+    }
+    std::memset(plane + static_cast<std::size_t>(y1) * pw, 0,
+                static_cast<std::size_t>(g.padded_h - y1) * pw * sizeof(double));
+}
+
+// Zeroes the outer ring of a node array.
+void clear_ring(const Geometry& g, double* nodes) {
+    const std::size_t nx = static_cast<std::size_t>(g.nx), ny = static_cast<std::size_t>(g.ny);
+    std::memset(nodes, 0, nx * sizeof(double));
+    std::memset(nodes + (ny - 1) * nx, 0, nx * sizeof(double));
+    for (std::size_t i = 1; i + 1 < ny; ++i)
+        nodes[i * nx] = nodes[i * nx + nx - 1] = 0.0;
+}
+
+} // namespace
+
+void clear_carried_state(const Geometry& g, const Buffers& b) {
+    const int x1 = g.radius + g.w, y1 = g.radius + g.h;
+    clear_outside(g, b.luma, g.radius, x1, g.radius, y1);
+    clear_outside(g, b.sharp_luma, g.radius, x1, g.radius, y1);
+    // Map blocks write the centres of the 4 x 4 windows that fit the plane: columns and rows
+    // 1 to 2 * blocks.
+    clear_outside(g, b.area_map, 1, 1 + 2 * ((g.padded_w - 2) / 2), 1,
+                  1 + 2 * ((g.padded_h - 2) / 2));
+    // The slopes are made for interior nodes only.
+    for (double* slopes : {b.d_gain_x, b.d_gain_y, b.d_mean_x, b.d_mean_y})
+        clear_ring(g, slopes);
 }
 
 void run_frame(const Settings& s, const Geometry& g, const Buffers& b, const std::uint8_t* src,

@@ -100,7 +100,10 @@ class NodeRowStatistics {
             wide::window_sums_avx2(window(), g_.nx, sums_.data(), squares_.data());
         else
             window_sums();
-        for (int j = 0; j < g_.nx; ++j) {
+        int j = avx2_ ? wide::window_means_avx2(sums_.data(), g_.nx, count, means_.data(),
+                                                below_.data())
+                      : 0;
+        for (; j < g_.nx; ++j) {
             const double mean = static_cast<double>(sums_[static_cast<std::size_t>(j)]) / count;
             means_[static_cast<std::size_t>(j)] = mean;
             below_[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(static_cast<int>(mean));
@@ -110,8 +113,12 @@ class NodeRowStatistics {
                                     above_sum_.data());
         else
             counts_above();
+        const std::size_t first = static_cast<std::size_t>(i) * g_.nx;
+        const int done = avx2_ ? wide::node_bytes_avx2(totals(), g_.nx, k_, b.node_mean + first,
+                                                       b.node_low + first, b.node_high + first)
+                               : 0;
         const std::int64_t n = static_cast<std::int64_t>(k_) * k_;
-        for (int j = 0; j < g_.nx; ++j) {
+        for (j = done; j < g_.nx; ++j) {
             const std::size_t at = static_cast<std::size_t>(j);
             const std::int64_t below = below_[at], sum = sums_[at];
             std::int64_t spread = squares_[at] - 2 * below * sum + n * below * below;
@@ -121,16 +128,17 @@ class NodeRowStatistics {
             }
             spreads_[at] = static_cast<std::int32_t>(spread); // at most 81 * 255^2
         }
-        store_nodes(b, static_cast<std::size_t>(i) * g_.nx);
+        store_nodes(b, first, static_cast<std::size_t>(done));
     }
 
   private:
     // store_node for the row's nodes, two at a time, in the same order of operations.
-    void store_nodes(const Buffers& b, std::size_t first) const {
+    // From node `from` of the row on.
+    void store_nodes(const Buffers& b, std::size_t first, std::size_t from) const {
         const double k = k_;
         const __m128d count = _mm_set1_pd(k * k), side = _mm_set1_pd(k);
         const std::size_t nodes = static_cast<std::size_t>(g_.nx);
-        std::size_t j = 0;
+        std::size_t j = from;
         for (; j + 2 <= nodes; j += 2) {
             const __m128d mean = _mm_loadu_pd(&means_[j]);
             const __m128d variance = _mm_div_pd(
@@ -245,6 +253,11 @@ class NodeRowStatistics {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(&above_count_[j]), count);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(&above_sum_[j]), sum);
         }
+    }
+
+    wide::WindowTotals totals() const {
+        return {sums_.data(),  squares_.data(),     means_.data(),
+                below_.data(), above_count_.data(), above_sum_.data()};
     }
 
     wide::Window window() const {

@@ -7,6 +7,7 @@
 #if defined(KEENOR_AVX2)
 #include "keenor_phases.h"
 
+#include <cstring>
 #include <immintrin.h>
 #endif
 
@@ -60,6 +61,72 @@ void counts_above_avx2(const Window& w, int nodes, const std::int16_t* below, st
     }
 }
 
+int window_means_avx2(const std::int16_t* sums, int nodes, double count, double* means,
+                      std::int16_t* below) {
+    const __m256d n = _mm256_set1_pd(count);
+    int j = 0;
+    for (; j + 4 <= nodes; j += 4) {
+        const __m256d mean = _mm256_div_pd(_mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(
+                                               reinterpret_cast<const __m128i*>(sums + j)))),
+                                           n);
+        _mm256_storeu_pd(means + j, mean);
+        const __m128i whole = _mm256_cvttpd_epi32(mean);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(below + j), _mm_packs_epi32(whole, whole));
+    }
+    return j;
+}
+
+namespace {
+
+__m128i four_of(const std::int16_t* p) {
+    return _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Four 32-bit values 0..255 as four bytes at `out`.
+void store_bytes(std::uint8_t* out, __m128i v) {
+    const std::int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), v));
+    std::memcpy(out, &bytes, 4);
+}
+
+} // namespace
+
+// The spread of the two-lane form in 32-bit lanes (every term stays below 2^24 for windows up
+// to 9 x 9 of values 0..255); the mean is whole exactly where below * N equals the sum, as the
+// quotient of a sum by N lies at least 1 / N from every whole number it does not hit.
+int node_bytes_avx2(const WindowTotals& t, int nodes, int side, std::uint8_t* mean_out,
+                    std::uint8_t* low_out, std::uint8_t* high_out) {
+    const double k = side;
+    const __m256d count = _mm256_set1_pd(k * k), reach_side = _mm256_set1_pd(k);
+    const __m128i n = _mm_set1_epi32(side * side);
+    int j = 0;
+    for (; j + 4 <= nodes; j += 4) {
+        const __m128i below = four_of(t.below + j), sum = four_of(t.sums + j);
+        const __m128i squares = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.squares + j));
+        __m128i spread =
+            _mm_add_epi32(_mm_sub_epi32(squares, _mm_slli_epi32(_mm_mullo_epi32(below, sum), 1)),
+                          _mm_mullo_epi32(_mm_mullo_epi32(n, below), below));
+        const __m128i above = four_of(t.above_count + j), above_sum = four_of(t.above_sum + j);
+        const __m128i correction = _mm_sub_epi32(
+            _mm_slli_epi32(_mm_sub_epi32(above_sum, _mm_mullo_epi32(above, below)), 1), above);
+        const __m128i whole = _mm_cmpeq_epi32(_mm_mullo_epi32(below, n), sum);
+        spread = _mm_sub_epi32(spread, _mm_andnot_si128(whole, correction));
+
+        const __m256d mean = _mm256_loadu_pd(t.means + j);
+        const __m256d variance = _mm256_div_pd(_mm256_cvtepi32_pd(spread), count);
+        const __m256d s = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(_mm256_sqrt_pd(variance)));
+        const __m256d reach = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(10.0), s), reach_side);
+        // clamp_to_byte on four lanes: maxpd gives 0 for a lane that is not a number
+        auto band = [](__m256d v) {
+            return _mm256_cvttpd_epi32(
+                _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0)));
+        };
+        store_bytes(mean_out + j, _mm256_cvttpd_epi32(mean));
+        store_bytes(low_out + j, band(_mm256_sub_pd(mean, reach)));
+        store_bytes(high_out + j, band(_mm256_add_pd(mean, reach)));
+    }
+    return j;
+}
+
 void split_32_avx2(const double* values, std::int16_t* out, std::size_t length) {
     const __m128i low_byte = _mm_set1_epi32(0xff);
     __m128i v[4]; // 16-bit bins, phases 0 to 3 of two cells each
@@ -76,6 +143,12 @@ void split_32_avx2(const double* values, std::int16_t* out, std::size_t length) 
 void window_sums_avx2(const Window&, int, std::int16_t*, std::int32_t*) {}
 void counts_above_avx2(const Window&, int, const std::int16_t*, std::int16_t*, std::int16_t*) {}
 void split_32_avx2(const double*, std::int16_t*, std::size_t) {}
+int window_means_avx2(const std::int16_t*, int, double, double*, std::int16_t*) {
+    return 0;
+}
+int node_bytes_avx2(const WindowTotals&, int, int, std::uint8_t*, std::uint8_t*, std::uint8_t*) {
+    return 0;
+}
 
 #endif
 

@@ -172,6 +172,10 @@ void node_slopes(const Geometry& g, const Buffers& b, Kernels kernels, Rows node
         int j = 1;
 #ifdef __SSE2__
         if (kernels == Kernels::fast) {
+            if (wide::avx2())
+                j = wide::node_slopes_avx2({sg + row, mf + row, b.d_gain_x + row, b.d_gain_y + row,
+                                            b.d_mean_x + row, b.d_mean_y + row},
+                                           nx, divisor);
             const __m128d d = _mm_set1_pd(divisor);
             for (; j + 2 < nx; j += 2) {
                 const std::ptrdiff_t n = row + j;

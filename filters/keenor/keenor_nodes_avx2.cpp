@@ -1,7 +1,8 @@
-// The node gains four nodes at a time (built with AVX2 in x86 builds; see CMakeLists.txt, and
-// chosen at load by what the processor offers). Exactly the gains of node_gain: both sides of
-// each choice are worked out with the same double operations in the same order, and each lane
-// takes the side node_gain would take. Nothing here is inline code shared with other files.
+// The node gains and the node slopes four nodes at a time (built with AVX2 in x86 builds; see
+// CMakeLists.txt, and chosen at load by what the processor offers). Exactly the gains of
+// node_gain: both sides of each choice are worked out with the same double operations in the
+// same order, and each lane takes the side node_gain would take; the slopes by the rule and the
+// operations of the two-lane form. Nothing here is inline code shared with other files.
 #include "keenor_wide.h"
 
 #if defined(KEENOR_AVX2)
@@ -67,7 +68,38 @@ std::size_t node_gains_avx2(const NodeBytes& nodes, std::size_t count, double co
     return n;
 }
 
+namespace {
+
+// The slope of four nodes: a product that is not a number fails the test, as in the scalar
+// comparison.
+__m256d slope_four(const double* v, std::ptrdiff_t apart, __m256d divisor) {
+    const __m256d b = _mm256_loadu_pd(v - apart), here = _mm256_loadu_pd(v),
+                  a = _mm256_loadu_pd(v + apart);
+    const __m256d flat =
+        _mm256_cmp_pd(_mm256_mul_pd(_mm256_sub_pd(here, b), _mm256_sub_pd(here, a)),
+                      _mm256_setzero_pd(), _CMP_GE_OQ);
+    return _mm256_andnot_pd(flat, _mm256_div_pd(_mm256_sub_pd(a, b), divisor));
+}
+
+} // namespace
+
+int node_slopes_avx2(const NodeSlopes& n, int nx, double divisor) {
+    const __m256d d = _mm256_set1_pd(divisor);
+    int j = 1;
+    for (; j + 4 < nx; j += 4) {
+        _mm256_storeu_pd(n.gain_dx + j, slope_four(n.gain + j, 1, d));
+        _mm256_storeu_pd(n.gain_dy + j, slope_four(n.gain + j, nx, d));
+        _mm256_storeu_pd(n.mean_dx + j, slope_four(n.mean + j, 1, d));
+        _mm256_storeu_pd(n.mean_dy + j, slope_four(n.mean + j, nx, d));
+    }
+    return j;
+}
+
 #else
+
+int node_slopes_avx2(const NodeSlopes&, int, double) {
+    return 1;
+}
 
 std::size_t node_gains_avx2(const NodeBytes&, std::size_t, double, int, double*, double*) {
     return 0;

@@ -1,44 +1,20 @@
 // The smart sharpening plug-in: its definition, presets and callbacks.
-#include "allocate.h"
 #include "instance_pools.h"
 #include "keenor_algorithm.h"
 #include "keenor_bands.h"
 #include "keenor_record.h"
+#include "keenor_run_buffers.h"
 #include "plugin_util.h"
 #include "vdf.h"
 #include "vdf_module.h"
 #include "vdf_settings.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 namespace {
 
 KeenorRecord* record_of(const FilterActivation* fa) {
     return vdf::instance<KeenorRecord>(fa);
-}
-
-// Every owned buffer of the record with its number of items for the geometry `g`, so that
-// buffers are taken and freed in one place.
-template <class Visit> void each_buffer(KeenorRecord* r, const keenor::Geometry& g, Visit visit) {
-    const std::size_t nodes = g.node_count(), plane = g.plane_size();
-    for (std::uint8_t** p : {&r->node_low, &r->node_high, &r->node_mean})
-        visit(*p, nodes);
-    for (double** p : {&r->d_gain_x, &r->d_gain_y, &r->smooth_gain, &r->d_mean_x, &r->d_mean_y,
-                       &r->mean_field, &r->gain_field})
-        visit(*p, nodes);
-    for (double** p : {&r->area_map, &r->luma, &r->luma_copy, &r->sharp_luma, &r->chroma_u,
-                       &r->chroma_v, &r->gain_plane, &r->mean_plane})
-        visit(*p, plane);
-}
-
-void release_buffers(KeenorRecord* r) {
-    each_buffer(r, keenor::Geometry{}, [](auto*& p, std::size_t) {
-        std::free(p);
-        p = nullptr;
-    });
-    r->square_middle = nullptr;
 }
 
 keenor::Settings settings_of(const KeenorRecord* r) {
@@ -69,25 +45,17 @@ int VDF_CDECL keenor_init(FilterActivation* fa, const FilterFunctions*) {
 // or radius below 1, or planes beyond the address range) or a buffer cannot be had.
 int VDF_CDECL keenor_start(FilterActivation* fa, const FilterFunctions*) {
     KeenorRecord* r = record_of(fa);
-    release_buffers(r);
-    vdf::end_instance_pool(fa->filter_data); // of an earlier start without an end
+    keenor::give_back_run_buffers(r); // of an earlier start without an end
+    r->square_middle = nullptr;
+    vdf::end_instance_pool(fa->filter_data);
     keenor::Geometry g;
     if (!keenor::make_geometry(fa->src->w, fa->src->h, r->step, r->radius, g)) return 1;
     r->nx = g.nx;
     r->ny = g.ny;
     r->padded_w = g.padded_w;
     r->padded_h = g.padded_h;
-    bool complete = true;
-    each_buffer(r, g, [&](auto*& p, std::size_t count) {
-        const std::size_t bytes = count * sizeof(*p);
-        p = static_cast<std::remove_reference_t<decltype(p)>>(vdf::allocate(bytes));
-        if (p)
-            std::memset(p, 0, bytes);
-        else
-            complete = false;
-    });
-    if (!complete) {
-        release_buffers(r);
+    if (!keenor::take_run_buffers(r, g)) {
+        r->square_middle = nullptr;
         return 1;
     }
     keenor::fill_square_table(r->square_table);
@@ -114,7 +82,9 @@ int VDF_CDECL keenor_run(const FilterActivation* fa, const FilterFunctions*) {
 }
 
 int VDF_CDECL keenor_end(FilterActivation* fa, const FilterFunctions*) {
-    release_buffers(record_of(fa));
+    KeenorRecord* r = record_of(fa);
+    keenor::give_back_run_buffers(r);
+    r->square_middle = nullptr;
     vdf::end_instance_pool(fa->filter_data);
     return 0;
 }

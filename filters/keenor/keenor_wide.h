@@ -44,6 +44,17 @@ struct NodeBytes {
 std::size_t node_gains_avx2(const NodeBytes& nodes, std::size_t count, double correction,
                             int offset, double* mean_field, double* gain_field);
 
+// One interior row of nodes, each array from column 0: the smoothed gains and the means, and
+// their slopes.
+struct NodeSlopes {
+    const double *gain, *mean;
+    double *gain_dx, *gain_dy, *mean_dx, *mean_dy;
+};
+
+// node_slopes over the interior nodes of a row from column 1, four at a time: returns the first
+// column it did not do (1 where the build has no AVX2 form).
+int node_slopes_avx2(const NodeSlopes& n, int nx, double divisor);
+
 // The window values of a row of nodes, split into phases (see keenor_node_statistics.cpp):
 // value w of node j at phases[offsets[w] + j], for w below `values`. Every phase has room for
 // the nodes rounded up to a multiple of 16 (plus the window's reach).
@@ -59,6 +70,27 @@ void window_sums_avx2(const Window& w, int nodes, std::int16_t* sums, std::int32
 // The count and the sum of each window's values above below[j], 16 nodes at a time.
 void counts_above_avx2(const Window& w, int nodes, const std::int16_t* below, std::int16_t* count,
                        std::int16_t* sum);
+// The means of the first windows (sums[j] / count) into `means` and truncated into `below`,
+// four at a time: returns how many it did (a multiple of 4, at most `nodes`; 0 where the build
+// has no AVX2 form).
+int window_means_avx2(const std::int16_t* sums, int nodes, double count, double* means,
+                      std::int16_t* below);
+
+// What the node bytes of a row of nodes are made from, per node: the window's sum, sum of
+// squares and mean, the mean truncated, and the count and the sum of the values above it.
+struct WindowTotals {
+    const std::int16_t* sums;
+    const std::int32_t* squares;
+    const double* means;
+    const std::int16_t *below, *above_count, *above_sum;
+};
+
+// The node bytes (mean, low and high end) of the first nodes from their windows of side `side`,
+// four at a time, by the spread and the rule of the two-lane form: returns how many it did (a
+// multiple of 4, at most `nodes`; 0 where the build has no AVX2 form).
+int node_bytes_avx2(const WindowTotals& t, int nodes, int side, std::uint8_t* mean,
+                    std::uint8_t* low, std::uint8_t* high);
+
 // The bins (truncated, low 8 bits) of 32 values, eight whole cells of step 4, into 8 entries
 // of each of the four phases (`length` entries apart).
 void split_32_avx2(const double* values, std::int16_t* out, std::size_t length);

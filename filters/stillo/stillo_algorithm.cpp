@@ -8,7 +8,9 @@ namespace stillo {
 
 #if defined(STILLO_HAVE_AVX2)
 // In stillo_avx2.cpp: filters the longest whole number of 32-byte blocks; returns its length.
-std::size_t filter_bytes_avx2(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* src,
+// The reference is read from `previous` and written to `reference` (the same bytes, or black).
+std::size_t filter_bytes_avx2(std::uint8_t* dst, std::uint8_t* reference,
+                              const std::uint8_t* previous, const std::uint8_t* src,
                               std::size_t count, int threshold);
 
 static bool processor_has_avx2() {
@@ -36,8 +38,11 @@ void filter_bytes_plain(std::uint8_t* dst, std::uint8_t* reference, const std::u
     }
 }
 
-std::size_t filter_bytes_sse2(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* src,
-                              std::size_t count, int threshold) {
+// The kernels read the reference from `previous` and write it to `reference`: the same bytes
+// for an ordinary frame, black for the first frame of a run.
+static std::size_t sse2_blocks(std::uint8_t* dst, std::uint8_t* reference,
+                               const std::uint8_t* previous, const std::uint8_t* src,
+                               std::size_t count, int threshold) {
     std::size_t k = 0;
 #if defined(__SSE2__)
     const __m128i t = _mm_set1_epi8(static_cast<char>(threshold));
@@ -47,7 +52,7 @@ std::size_t filter_bytes_sse2(std::uint8_t* dst, std::uint8_t* reference, const 
     const __m128i third = _mm_set1_epi16(21846);
     for (; k + 16 <= count; k += 16) {
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
-        __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reference + k));
+        __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + k));
         __m128i d = _mm_or_si128(_mm_subs_epu8(s, r), _mm_subs_epu8(r, s));
         __m128i take = _mm_cmpeq_epi8(_mm_subs_epu8(t, d), zero); // d >= T
         __m128i hold = _mm_cmpeq_epi8(_mm_subs_epu8(d, h), zero); // d <= H
@@ -63,22 +68,47 @@ std::size_t filter_bytes_sse2(std::uint8_t* dst, std::uint8_t* reference, const 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), out);
     }
 #else
-    (void)dst, (void)reference, (void)src, (void)count, (void)threshold;
+    (void)dst, (void)reference, (void)previous, (void)src, (void)count, (void)threshold;
 #endif
     return k;
 }
 
-void filter_bytes(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* src,
-                  std::size_t count, int threshold) {
+std::size_t filter_bytes_sse2(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* src,
+                              std::size_t count, int threshold) {
+    return sse2_blocks(dst, reference, reference, src, count, threshold);
+}
+
+static void filter_span(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* previous,
+                        const std::uint8_t* src, std::size_t count, int threshold) {
     std::size_t k = 0;
     // Byte lanes hold thresholds 1..255; anything else goes the plain way.
     if (threshold >= 1 && threshold <= 255) {
 #if defined(STILLO_HAVE_AVX2)
-        if (processor_has_avx2()) k = filter_bytes_avx2(dst, reference, src, count, threshold);
+        if (processor_has_avx2())
+            k = filter_bytes_avx2(dst, reference, previous, src, count, threshold);
 #endif
-        k += filter_bytes_sse2(dst + k, reference + k, src + k, count - k, threshold);
+        k += sse2_blocks(dst + k, reference + k, previous + k, src + k, count - k, threshold);
     }
-    filter_bytes_plain(dst + k, reference + k, src + k, count - k, threshold);
+    const int half = threshold >> 1;
+    for (; k < count; ++k) {
+        reference[k] = step(src[k], previous[k], threshold, half);
+        dst[k] = reference[k];
+    }
+}
+
+void filter_bytes(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* src,
+                  std::size_t count, int threshold) {
+    filter_span(dst, reference, reference, src, count, threshold);
+}
+
+void filter_bytes_from_black(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* src,
+                             std::size_t count, int threshold) {
+    // The black reference is read from one small block of zeros, which stays in the cache.
+    static const std::uint8_t black[4096] = {};
+    for (std::size_t k = 0; k < count; k += sizeof black) {
+        const std::size_t n = count - k < sizeof black ? count - k : sizeof black;
+        filter_span(dst + k, reference + k, black, src + k, n, threshold);
+    }
 }
 
 } // namespace stillo

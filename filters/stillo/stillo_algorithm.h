@@ -17,6 +17,12 @@ void filter_bytes_plain(std::uint8_t* dst, std::uint8_t* reference, const std::u
 void filter_bytes(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* src,
                   std::size_t count, int threshold);
 
+// filter_bytes against a reference that is taken as black: the first frame of a run. The
+// reference is written as usual and its old bytes are never read, so a run needs no pass of its
+// own to clear it.
+void filter_bytes_from_black(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* src,
+                             std::size_t count, int threshold);
+
 // The 16-byte kernel alone (threshold 1..255): filters the longest whole number of 16-byte
 // blocks and returns its length (0 where SSE2 is not available). Exposed for the tests.
 std::size_t filter_bytes_sse2(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* src,

@@ -7,7 +7,8 @@
 
 namespace stillo {
 
-std::size_t filter_bytes_avx2(std::uint8_t* dst, std::uint8_t* reference, const std::uint8_t* src,
+std::size_t filter_bytes_avx2(std::uint8_t* dst, std::uint8_t* reference,
+                              const std::uint8_t* previous, const std::uint8_t* src,
                               std::size_t count, int threshold) {
     const __m256i t = _mm256_set1_epi8(static_cast<char>(threshold));
     const __m256i h = _mm256_set1_epi8(static_cast<char>(threshold >> 1));
@@ -16,7 +17,7 @@ std::size_t filter_bytes_avx2(std::uint8_t* dst, std::uint8_t* reference, const 
     std::size_t k = 0;
     for (; k + 32 <= count; k += 32) {
         __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
-        __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reference + k));
+        __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(previous + k));
         __m256i d = _mm256_or_si256(_mm256_subs_epu8(s, r), _mm256_subs_epu8(r, s));
         __m256i take = _mm256_cmpeq_epi8(_mm256_subs_epu8(t, d), zero); // d >= T
         __m256i hold = _mm256_cmpeq_epi8(_mm256_subs_epu8(d, h), zero); // d <= H

@@ -7,7 +7,9 @@
 #include <cstdint>
 
 struct StilloRecord {
-    std::uint8_t* reference;     // last output, owned; allocated by startProc, null outside a run
+    // Last output, owned; allocated by startProc, null outside a run. Black at a run's start, but
+    // made so only as the first frames reach it (see stillo_plugin.cpp).
+    std::uint8_t* reference;
     std::int32_t reference_size; // source pitch × height at start
     std::int32_t threshold;      // 0 to 31 from the dialog; 16 by default
 };

@@ -1,5 +1,8 @@
 #include "tutorial_algorithm.h"
 
+#include "allocate.h"
+#include "tutorial_fast.h"
+
 #include <bit>
 #include <cstring>
 
@@ -81,45 +84,24 @@ void map_frame_plain(std::uint8_t* dst, std::ptrdiff_t dst_pitch, const std::uin
     }
 }
 
-namespace {
-std::uint32_t map_pixel(const LaneTables& tables, std::uint32_t p) {
-    return tables.lane[0][p & 0xFF] |
-           static_cast<std::uint32_t>(tables.lane[1][(p >> 8) & 0xFF]) << 8 |
-           static_cast<std::uint32_t>(tables.lane[2][(p >> 16) & 0xFF]) << 16 |
-           static_cast<std::uint32_t>(tables.lane[3][p >> 24]) << 24;
-}
-} // namespace
-
 void map_frame(std::uint8_t* dst, std::ptrdiff_t dst_pitch, const std::uint8_t* src,
                std::ptrdiff_t src_pitch, int w, int h, const LaneTables& tables) {
-    // Two pixels per step: one 64-bit load, eight table loads, one 64-bit store.
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* in = src + src_pitch * y;
-        std::uint8_t* out = dst + dst_pitch * y;
-        int x = 0;
-        for (; x + 2 <= w; x += 2) {
-            std::uint64_t p;
-            std::memcpy(&p, in + 4 * x, 8);
-            const std::uint64_t q =
-                map_pixel(tables, static_cast<std::uint32_t>(p)) |
-                static_cast<std::uint64_t>(map_pixel(tables, static_cast<std::uint32_t>(p >> 32)))
-                    << 32;
-            std::memcpy(out + 4 * x, &q, 8);
-        }
-        if (x < w) {
-            std::uint32_t p;
-            std::memcpy(&p, in + 4 * x, 4);
-            const std::uint32_t q = map_pixel(tables, p);
-            std::memcpy(out + 4 * x, &q, 4);
-        }
+    auto* pairs = static_cast<PairTables*>(vdf::allocate_scratch(sizeof(PairTables)));
+    if (!pairs) {
+        // Without room for the pair tables the plain loop gives the same bytes.
+        map_frame_plain(dst, dst_pitch, src, src_pitch, w, h, tables);
+        return;
     }
+    build_pair_tables(tables, *pairs);
+    map_frame_pairs(dst, dst_pitch, src, src_pitch, w, h, *pairs);
+    vdf::release_scratch(pairs);
 }
 
 void auto_adjust(std::uint8_t* dst, std::ptrdiff_t dst_pitch, const std::uint8_t* src,
                  std::ptrdiff_t src_pitch, int w, int h, bool third) {
     if (w <= 0 || h <= 0) return;
     Histograms histograms;
-    count_histograms(src, src_pitch, w, h, histograms);
+    count_histograms_fast(src, src_pitch, w, h, histograms);
     LaneTables tables;
     build_tables(histograms, static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h), third,
                  tables);

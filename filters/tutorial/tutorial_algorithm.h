@@ -50,7 +50,7 @@ void build_tables(const Histograms& histograms, std::uint64_t pixel_count, bool 
 // destination rows.
 void map_frame_plain(std::uint8_t* dst, std::ptrdiff_t dst_pitch, const std::uint8_t* src,
                      std::ptrdiff_t src_pitch, int w, int h, const LaneTables& tables);
-// The same bytes, faster.
+// The same bytes, faster (tutorial_fast.h); the plain loop when the pair tables get no memory.
 void map_frame(std::uint8_t* dst, std::ptrdiff_t dst_pitch, const std::uint8_t* src,
                std::ptrdiff_t src_pitch, int w, int h, const LaneTables& tables);
 

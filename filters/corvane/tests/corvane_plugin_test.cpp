@@ -7,6 +7,7 @@
 #include "plugin_module.h"
 #include "test_files.h"
 #include "thread_runs.h"
+#include "restart_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +343,28 @@ TEST_F(CorvanePlugin, RefusedBuffersRefuseTheRun) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(instance.record<CorvaneRecord>()->worker_thread, nullptr);
     EXPECT_EQ(instance.start(64, 64), 0);
+}
+
+// A host that seeks ends and starts the run before each frame that is not the next one: each
+// restarted run must give exactly what a new run gives: the buffers a restart takes back still hold
+// the last run's pictures, and no launch may read them before writing.
+TEST_F(CorvanePlugin, RestartedRunsGiveFreshRunsBytes) {
+    struct Case {
+        int method, interlace, invert, w, h, pad, threads;
+    };
+    const Case cases[] = {{0, 1, 0, 1, 1, 0, 1},
+                          {0, 1, 1, 13, 7, 3, 2},
+                          {1, 0, 0, 21, 10, 0, 3},
+                          {1, 1, 1, 17, 9, 4, 5},
+                          {0, 0, 0, 30, 16, 1, 2}};
+    for (const Case& c : cases)
+        testing_support::expect_restarts_give_fresh_runs(
+            *module_, c.w, c.h, c.pad, 2, 3, c.threads, [&](FilterInstance& i) {
+                CorvaneRecord* r = i.record<CorvaneRecord>();
+                r->method = c.method;
+                r->preserve_interlace = c.interlace;
+                r->invert_fields = c.invert;
+            });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "plugin_module.h"
 #include "test_files.h"
 #include "thread_runs.h"
+#include "restart_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,24 @@ TEST_F(DeblockPlugin, SameBytesForAnyNumberOfThreads) {
 TEST_F(DeblockPlugin, NoThreadOutlivesItsRun) {
     testing_support::expect_no_thread_outlives_its_run(
         *module_, 10000, 3, 2, [](FilterInstance& i) { i.apply_script("Config(1, 1, 1)"); });
+}
+
+// A host that seeks ends and starts the run before each frame that is not the next one: each
+// restarted run must give exactly what a new run gives: the planes a restart takes back still hold
+// the last run's samples, and the adaptive level starts over.
+TEST_F(DeblockPlugin, RestartedRunsGiveFreshRunsBytes) {
+    struct Case {
+        const char* config;
+        int w, h, pad, threads;
+    };
+    const Case cases[] = {{"Config(1, 1, 1)", 1, 1, 0, 1},
+                          {"Config(1, 1, 1)", 19, 11, 3, 2},
+                          {"Config(0, 0, 1)", 40, 24, 0, 3},
+                          {"Config(1, 0, 0)", 33, 17, 4, 5}};
+    for (const Case& c : cases)
+        testing_support::expect_restarts_give_fresh_runs(
+            *module_, c.w, c.h, c.pad, 3, 3, c.threads,
+            [&](FilterInstance& i) { i.apply_script(c.config); });
 }
 
 } // namespace

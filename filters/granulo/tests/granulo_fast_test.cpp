@@ -48,6 +48,49 @@ int threads_of(const vdf::WorkerPool* pool) {
     return pool ? pool->threads() : 1;
 }
 
+// A run builds its tables at every start, so they have a fast form too: the same values, bit
+// for bit (NaN-free, so == holds them), and the generator left where the plain form leaves it,
+// with the normal tables' AVX2 sums (where the processor has them) and without.
+TEST(GranuloFastPath, TablesMatchPlainForEveryAmountAndState) {
+    const std::int32_t edges[] = {0,     1,     -1,      2,         16383,     16384, 32767,
+                                  32768, 65535, 1 << 28, INT32_MAX, INT32_MIN, 100000};
+    Random pick{77u};
+    for (int round = 0; round < 40; ++round) {
+        const Amounts amounts =
+            round < 13 ? Amounts{edges[round], edges[(round + 5) % 13], 20}
+                       : Amounts{pick_amount(pick), pick.draw() % 20000, pick_amount(pick)};
+        const std::uint32_t high = static_cast<std::uint32_t>(pick.draw());
+        const std::uint32_t start = round == 0 ? 1u : (high << 17) ^ pick.draw();
+        for (bool white : {true, false}) {
+            Kind plain, fast;
+            Random plain_random{start}, fast_random{start};
+            if (white) {
+                build_white_tables_plain(plain_random, amounts, plain.y.data(), plain.u.data(),
+                                         plain.v.data());
+                build_white_tables(fast_random, amounts, fast.y.data(), fast.u.data(),
+                                   fast.v.data());
+            } else {
+                build_normal_tables_plain(plain_random, amounts, plain.y.data(), plain.u.data(),
+                                          plain.v.data());
+                build_normal_tables(fast_random, amounts, fast.y.data(), fast.u.data(),
+                                    fast.v.data());
+                Kind base;
+                Random base_random{start};
+                build_normal_tables(base_random, amounts, base.y.data(), base.u.data(),
+                                    base.v.data(), Kernel::sse2);
+                ASSERT_EQ(base_random.state, plain_random.state) << round;
+                ASSERT_EQ(base.y, plain.y) << round;
+                ASSERT_EQ(base.u, plain.u) << round;
+                ASSERT_EQ(base.v, plain.v) << round;
+            }
+            ASSERT_EQ(fast_random.state, plain_random.state) << round << " " << white;
+            ASSERT_EQ(fast.y, plain.y) << round << " " << white;
+            ASSERT_EQ(fast.u, plain.u) << round << " " << white;
+            ASSERT_EQ(fast.v, plain.v) << round << " " << white;
+        }
+    }
+}
+
 TEST(GranuloFastPath, PixelNoiseMatchesPlainOnRandomSettings) {
     Pools pools;
     Random pick{2024u};

@@ -9,6 +9,7 @@
 #include "plugin_module.h"
 #include "test_files.h"
 #include "thread_runs.h"
+#include "restart_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,25 @@ TEST_F(GranuloPlugin, StartRefusesFramesTooLargeForTheBuild) {
     // Where the scratch can be addressed, it is exactly the bound: a frame just inside it starts.
     EXPECT_TRUE(stain_scratch_fits(65536, 8191, 16));
     EXPECT_EQ(stain_scratch_fits(65536, 8191, 1), !narrow);
+}
+
+// A host that seeks ends and starts the run before each frame that is not the next one: each
+// restarted run must give exactly what a new run gives: the tables built again from where the
+// thread's generator stands, the run's kinds drawing from it as a new run's would.
+TEST_F(GranuloPlugin, RestartedRunsGiveFreshRunsBytes) {
+    struct Case {
+        Settings settings;
+        int w, h, pad, threads;
+    };
+    const Case cases[] = {{{false, false, true, 20, 9}, 1, 1, 0, 1},
+                          {{true, true, true, 20, 4}, 13, 7, 3, 2},
+                          {{false, true, false, 3, 9}, 33, 12, 0, 3},
+                          {{false, false, true, 10, 1}, 40, 21, 4, 5},
+                          {{true, false, true, 1000, 9}, 65, 10, 1, 2}};
+    for (const Case& c : cases)
+        testing_support::expect_restarts_give_fresh_runs(
+            *module_, c.w, c.h, c.pad, 3, 3, c.threads,
+            [&](FilterInstance& i) { apply(i.record<GranuloRecord>(), c.settings); });
 }
 
 } // namespace

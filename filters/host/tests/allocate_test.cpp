@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -56,5 +57,42 @@ TEST(Scratch, TheBlockGivenBackServesTheNextRequestItCovers) {
     vdf::release_scratch(larger);
 }
 #endif
+
+// A restart takes back the block of the same size that the ended run gave back, with its bytes,
+// so its pages are not faulted in again; other sizes get blocks of their own, and the test
+// limit holds for kept blocks too.
+TEST(RunMemory, ARestartTakesBackTheBlockOfItsSize) {
+    const std::size_t big = 3u << 20, small = 1000;
+    auto* a = static_cast<unsigned char*>(vdf::allocate_run(big));
+    auto* b = static_cast<unsigned char*>(vdf::allocate_run(small));
+    ASSERT_TRUE(a && b);
+    std::memset(a, 0x5A, big);
+    std::memset(b, 0x33, small);
+    vdf::release_run(a);
+    vdf::release_run(b);
+    vdf::release_run(nullptr);
+    auto* b2 = static_cast<unsigned char*>(vdf::allocate_run(small));
+    auto* a2 = static_cast<unsigned char*>(vdf::allocate_run(big));
+    EXPECT_EQ(a2, a);
+    EXPECT_EQ(b2, b);
+    EXPECT_EQ(a2[big - 1], 0x5A);
+    auto* c = static_cast<unsigned char*>(vdf::allocate_run(big)); // the kept one is taken
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c, a2);
+    std::memset(c, 0, big);
+    vdf::release_run(c);
+    testing_support::set_environment("TOOLKIT_ALLOC_LIMIT", "4096");
+    EXPECT_EQ(vdf::allocate_run(big), nullptr);
+    testing_support::set_environment("TOOLKIT_ALLOC_LIMIT", nullptr);
+    // More blocks than are kept: the oldest go back to the system (the sanitizer build sees any
+    // that is lost or freed twice).
+    std::vector<void*> blocks;
+    for (int i = 0; i < vdf::kKeptRunBlocks + 3; ++i)
+        blocks.push_back(vdf::allocate_run(100 + static_cast<std::size_t>(i)));
+    for (void* p : blocks)
+        vdf::release_run(p);
+    vdf::release_run(a2);
+    vdf::release_run(b2);
+}
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -325,8 +326,8 @@ TEST(KeenorColour, OriginalViewComesBackThroughBothConversions) {
 
 // The output formed from the source (colour differences worked out again) at every vector level
 // the processor runs, against the plain conversions that store the colour differences first:
-// widths around the four- and two-pixel steps, luma far outside 0..255, infinite and not a
-// number, and the source as the destination.
+// widths around the four- and two-pixel steps, luma far outside 0..255 and beyond 32 bits,
+// infinite and not a number, and the source as the destination.
 TEST(KeenorColour, OutputFromTheSourceAtEveryLevel) {
     const double odd[] = {std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity(),
@@ -335,7 +336,13 @@ TEST(KeenorColour, OutputFromTheSourceAtEveryLevel) {
                           0.0,
                           255.0,
                           254.99999999,
-                          1e-300};
+                          1e-300,
+                          1e300,
+                          3e9,
+                          -0.99,
+                          -3e9,
+                          256.0,
+                          40000.5};
     std::uint32_t seed = 300;
     for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 37}) {
         const int h = 3;
@@ -347,7 +354,8 @@ TEST(KeenorColour, OutputFromTheSourceAtEveryLevel) {
             for (int x = 0; x < w; ++x) {
                 const int n = y * w + x;
                 p.b.sharp_luma[p.g.at(x, y)] =
-                    n % 5 == 4 ? odd[n / 5 % 8] : luma[static_cast<size_t>(n)] * 1.3 - 20.0 + 0.37;
+                    n % 5 == 4 ? odd[n / 5 % std::size(odd)]
+                               : luma[static_cast<size_t>(n)] * 1.3 - 20.0 + 0.37;
             }
         keenor::convert_colours(p.g, src.data(), pitch, p.b, keenor::Kernels::plain, false);
         std::vector<std::uint8_t> expected(src.size(), 0x55);

@@ -159,6 +159,76 @@ TEST(KeenorFrames, LumaMarginsCarryOverWhenTheBaseStageIsSkipped) {
     EXPECT_EQ(p.b.luma[g.at(-1, 3)], margin); // its margins are the old frame's
 }
 
+// Buffers an earlier run left behind, cleared by clear_carried_state, give a run exactly the
+// bytes of zero-filled buffers: every value besides the carried state is first overwritten with
+// random bytes (any value a frame read before writing it would change the output), and the
+// earlier run is one whose state reaches the next run (sharpening past the frame on odd sizes,
+// border extensions, the map).
+TEST(KeenorFrames, ClearedBuffersOfAnEarlierRunGiveAFreshRunsBytes) {
+    const int sizes[][2] = {{1, 1}, {3, 2}, {9, 7}, {37, 23}, {42, 11}};
+    Settings earlier = keenor_test::settings_of(keenor::kPresets[5]);
+    vdf::WorkerPool pool(2);
+    ASSERT_TRUE(pool.ok());
+    at_every_level([&] {
+        std::uint32_t seed = 2000;
+        for (const Variant& v : variants()) {
+            for (const auto& size : sizes) {
+                const int w = size[0], h = size[1];
+                keenor::Geometry g;
+                ASSERT_TRUE(keenor::make_geometry(w, h, v.settings.step, v.settings.radius, g));
+                Settings first = earlier;
+                first.step = v.settings.step;
+                first.radius = v.settings.radius;
+                const std::ptrdiff_t pitch = 4 * w + 4;
+                auto frame = [&](std::uint32_t f) {
+                    return testing_support::random_bytes(static_cast<size_t>(pitch) * h, f);
+                };
+                for (int way = 0; way < 3; ++way) {
+                    const keenor::Kernels kernels =
+                        way == 0 ? keenor::Kernels::plain : keenor::Kernels::fast;
+                    auto run = [&](const Settings& s, const keenor::Buffers& b,
+                                   const std::vector<std::uint8_t>& src) {
+                        std::vector<std::uint8_t> out(src.size(), 0x55);
+                        if (way == 2)
+                            keenor::run_frame_in_bands(s, g, b, src.data(), pitch, out.data(),
+                                                       pitch, &pool);
+                        else
+                            keenor::run_frame(s, g, b, src.data(), pitch, out.data(), pitch,
+                                              kernels);
+                        return out;
+                    };
+                    Planes used(g), fresh(g);
+                    for (std::uint32_t f = 0; f < 2; ++f)
+                        run(first, used.b, frame(seed + f));
+                    std::uint32_t noise = seed + 50;
+                    auto poison = [&](auto& values) {
+                        auto bytes = testing_support::random_bytes(
+                            values.size() * sizeof(values[0]), noise++);
+                        std::memcpy(values.data(), bytes.data(), bytes.size());
+                    };
+                    for (auto& p : used.planes)
+                        poison(p);
+                    for (auto& n : used.nodes)
+                        poison(n);
+                    poison(used.low);
+                    poison(used.high);
+                    poison(used.mean);
+                    keenor::clear_carried_state(g, used.b);
+                    for (std::uint32_t f = 2; f < 5; ++f) {
+                        const auto src = frame(seed + f);
+                        ASSERT_TRUE(run(v.settings, used.b, src) == run(v.settings, fresh.b, src))
+                            << v.name << " " << w << "x" << h << " frame " << f << ", "
+                            << (way == 0   ? "plain"
+                                : way == 1 ? "fast"
+                                           : "bands");
+                    }
+                }
+                seed += 10;
+            }
+        }
+    });
+}
+
 // Runs `frames` random frames of w x h (rows padded by 8 bytes) through run_frame on one thread
 // and through the bands on a pool of each thread count, and requires the same output and the
 // same contents of the buffers (kept_by_bands) after each frame.
@@ -166,8 +236,9 @@ void expect_bands_match_one_thread(const Variant& v, int w, int h, int frames, s
     keenor::Geometry g;
     ASSERT_TRUE(keenor::make_geometry(w, h, v.settings.step, v.settings.radius, g));
     const std::ptrdiff_t pitch = 4 * w + 8;
-    for (int threads : {2, 3, 5}) {
-        vdf::WorkerPool pool(threads);
+    for (int threads : {1, 2, 3, 5}) {
+        // One thread: no pool, the plug-in's path on one thread (one band of each step).
+        vdf::WorkerPool pool(threads > 1 ? threads : 2);
         ASSERT_TRUE(pool.ok());
         Planes one(g), banded(g);
         for (int f = 0; f < frames; ++f) {
@@ -175,7 +246,7 @@ void expect_bands_match_one_thread(const Variant& v, int w, int h, int frames, s
             std::vector<std::uint8_t> out_one(src.size(), 0x55), out_banded(src.size(), 0x55);
             keenor::run_frame(v.settings, g, one.b, src.data(), pitch, out_one.data(), pitch);
             keenor::run_frame_in_bands(v.settings, g, banded.b, src.data(), pitch,
-                                       out_banded.data(), pitch, &pool);
+                                       out_banded.data(), pitch, threads > 1 ? &pool : nullptr);
             std::ostringstream text;
             text << v.name << " " << w << "x" << h << " frame " << f << ", " << threads
                  << " threads";

@@ -222,6 +222,61 @@ TEST_F(KeenorPlugin, StartRefusesWhatItCannotRun) {
         EXPECT_NE(b, nullptr);
 }
 
+// A run restarted (endProc, then startProc on the same instance, as hosts do around a seek)
+// gives the bytes of a fresh run on zero-filled buffers, whatever the run before it left in
+// the buffers: the margins the additional sharpening writes on odd sizes, the border extension
+// a run without the base stage then reads, the map measured on either luma.
+TEST_F(KeenorPlugin, ARestartedRunGivesAFreshRunsBytes) {
+    keenor::Preset map_of_luma = keenor::kPresets[0], areas_only = keenor::kPresets[2];
+    map_of_luma.more_sharpen = map_of_luma.tune_areas = 1;
+    areas_only.tune_areas = 1;
+    const keenor::Preset& mad = keenor::kPresets[5];
+    const std::pair<keenor::Preset, keenor::Preset> runs[] = {
+        {mad, mad}, {keenor::kPresets[0], map_of_luma}, {mad, areas_only}, {map_of_luma, mad}};
+    const int sizes[][3] = {{45, 29, 8}, {33, 17, 0}, {3, 2, 4}};
+    std::uint32_t seed = 700;
+    for (int threads : {1, 2}) {
+        testing_support::set_thread_count(threads);
+        for (const auto& [before, after] : runs) {
+            for (const auto& size : sizes) {
+                const int w = size[0], h = size[1];
+                FilterInstance instance(*module_);
+                KeenorRecord* r = instance.record<KeenorRecord>();
+                keenor_set_values(r, before);
+                ASSERT_EQ(instance.start(w, h, size[2]), 0);
+                for (int f = 0; f < 3; ++f) {
+                    instance.load_source(
+                        testing_support::random_bytes(static_cast<size_t>(w) * h * 4, seed++)
+                            .data());
+                    ASSERT_EQ(instance.run(), 0);
+                }
+                const FilterDefinition& d = instance.definition();
+                EXPECT_EQ(d.endProc(&instance.activation(), nullptr), 0);
+                keenor_set_values(r, after);
+                ASSERT_EQ(d.startProc(&instance.activation(), nullptr), 0);
+                keenor::Geometry g;
+                ASSERT_TRUE(keenor::make_geometry(w, h, after.step, after.radius, g));
+                keenor_test::Planes fresh(g);
+                for (int f = 0; f < 3; ++f) {
+                    auto in = testing_support::random_bytes(static_cast<size_t>(w) * h * 4, seed++);
+                    instance.load_source(in.data());
+                    const auto source = instance.source_buffer();
+                    const std::ptrdiff_t pitch = instance.src().pitch;
+                    std::vector<std::uint8_t> expected(source);
+                    keenor::run_frame(keenor_test::settings_of(after), g, fresh.b, source.data(),
+                                      pitch, expected.data(), pitch, keenor::Kernels::plain);
+                    ASSERT_EQ(instance.run(), 0);
+                    ASSERT_EQ(testing_support::frame_result(instance), expected)
+                        << before.name << " then " << after.name
+                        << (after.tune_areas ? " (map)" : "") << ", " << w << "x" << h << " frame "
+                        << f << ", " << threads << " threads";
+                }
+            }
+        }
+    }
+    testing_support::set_thread_count(0);
+}
+
 // The frames of a run with `threads` threads (TOOLKIT_THREADS), padding included, each followed
 // by what the record's buffers hold after it (keenor_test::kept_by_bands): the state carried to
 // the next frame.

@@ -98,4 +98,33 @@ TEST(StilloStep, FastPathMatchesPlainInPlaceOverFrames) {
     }
 }
 
+// The first frame of a run against a reference that still holds anything: exactly the plain
+// step against black, the reference written in full, across the stretches of the black source,
+// in place and into a separate destination, for thresholds the vector lanes take and those
+// they leave to the plain loop.
+TEST(StilloStep, FromBlackIgnoresWhatTheReferenceHeld) {
+    for (std::size_t length : {0u, 1u, 31u, 4095u, 4096u, 4097u, 10005u}) {
+        for (int threshold : {0, 1, 7, 16, 31, 255, 300}) {
+            for (bool in_place : {true, false}) {
+                const auto input = testing_support::random_bytes(length + 2, 7 + length);
+                std::vector<std::uint8_t> ref_plain(length + 2, 0);
+                auto ref_fast = testing_support::random_bytes(length + 2, 99);
+                ref_fast[0] = ref_plain[0] = 0xEE,
+                ref_fast[length + 1] = ref_plain[length + 1] = 0xEF;
+                auto plain = input, fast = input;
+                std::vector<std::uint8_t> fast_out(length + 2, 0xAB), plain_out(length + 2, 0xAB);
+                std::uint8_t* plain_dst = in_place ? plain.data() + 1 : plain_out.data() + 1;
+                std::uint8_t* fast_dst = in_place ? fast.data() + 1 : fast_out.data() + 1;
+                stillo::filter_bytes_plain(plain_dst, ref_plain.data() + 1, plain.data() + 1,
+                                           length, threshold);
+                stillo::filter_bytes_from_black(fast_dst, ref_fast.data() + 1, fast.data() + 1,
+                                                length, threshold);
+                ASSERT_EQ(plain, fast) << length << " " << threshold << " " << in_place;
+                ASSERT_EQ(plain_out, fast_out) << length << " " << threshold;
+                ASSERT_EQ(ref_plain, ref_fast) << length << " " << threshold;
+            }
+        }
+    }
+}
+
 } // namespace

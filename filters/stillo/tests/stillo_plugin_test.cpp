@@ -1,6 +1,7 @@
 // The dynamic noise reduction plug-in through our filter host, as the host program drives it.
 #include "filter_instance.h"
 #include "host_mode.h"
+#include "restart_runs.h"
 #include "plugin_module.h"
 #include "stillo_algorithm.h"
 #include "stillo_record.h"
@@ -153,6 +154,21 @@ TEST_F(StilloPlugin, RefusedAllocationIsReportedByStart) {
     EXPECT_FALSE(instance.started());
     EXPECT_EQ(instance.record<StilloRecord>()->reference, nullptr);
     EXPECT_EQ(instance.start(64, 64), 0); // and a later run starts normally
+}
+
+// A host that seeks ends and starts the run before each frame that is not the next one: each
+// restarted run must give exactly what a new run gives, the reference black again and never read
+// from what the run before left, however the first frames reach it.
+TEST_F(StilloPlugin, RestartedRunsGiveFreshRunsBytes) {
+    struct Case {
+        int w, h, pad, threshold;
+    };
+    for (const Case c : {Case{1, 1, 0, 16}, Case{13, 7, 3, 9}, Case{64, 33, 0, 31},
+                         Case{101, 9, 5, 1}, Case{8, 8, 4, 0}}) {
+        testing_support::expect_restarts_give_fresh_runs(
+            *module_, c.w, c.h, c.pad, 3, 3, 1,
+            [&](FilterInstance& i) { i.record<StilloRecord>()->threshold = c.threshold; });
+    }
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "test_files.h"
 #include "tutorial_algorithm.h"
+#include "tutorial_fast.h"
+#include "tutorial_threaded.h"
+#include "worker_pool.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -165,6 +169,108 @@ TEST(TutorialStep, HistogramsCountEveryPixelOnceAndSkipPadding) {
             const bool present = v >= lane * 10 && v < lane * 10 + w;
             EXPECT_EQ(histograms.lane[lane][v], present ? 2u : 0u)
                 << "lane " << lane << " value " << v;
+        }
+    }
+}
+
+// Frames the fast paths must not be fooled by: random bytes; a constant fourth byte (one
+// counter per row) with one pixel that breaks it first, in the middle or last; long runs of
+// one colour; every byte 255.
+std::vector<std::uint8_t> test_frame(int kind, int w, int h, std::ptrdiff_t pitch,
+                                     std::uint32_t seed) {
+    auto frame = testing_support::random_bytes(static_cast<size_t>(pitch * h), seed);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = frame.data() + pitch * y;
+        for (int x = 0; x < w; ++x) {
+            if (kind >= 1 && kind <= 4) row[4 * x + 3] = 255;
+            if (kind == 5) std::memset(row + 4 * x, x < w / 2 ? 17 : 200, 4);
+            if (kind == 6) std::memset(row + 4 * x, 255, 4);
+        }
+        const int breaker[] = {0, -1, 0, w / 2, w - 1};
+        if (kind >= 2 && kind <= 4 && y % 2 == 1) row[4 * breaker[kind] + 3] = 254;
+    }
+    return frame;
+}
+constexpr int kFrameKinds = 7;
+
+TEST(TutorialFast, CountingGivesThePlainCounts) {
+    std::uint32_t seed = 7;
+    for (int kind = 0; kind < kFrameKinds; ++kind) {
+        for (int w : {1, 2, 3, 4, 5, 7, 8, 9, 33, 100}) {
+            for (int h : {1, 3}) {
+                for (int pad : {0, 4, 13}) {
+                    const std::ptrdiff_t pitch = 4 * w + pad;
+                    const auto frame = test_frame(kind, w, h, pitch, seed++);
+                    Histograms plain, fast;
+                    std::memset(&fast, 0xA5, sizeof fast); // every count is written
+                    count_histograms(frame.data(), pitch, w, h, plain);
+                    count_histograms_fast(frame.data(), pitch, w, h, fast);
+                    ASSERT_EQ(std::memcmp(&plain, &fast, sizeof plain), 0)
+                        << "kind " << kind << ", " << w << "x" << h << " pad " << pad;
+                }
+            }
+        }
+    }
+}
+
+// The pair tables, and map_frame, against the plain mapping: odd widths, padding on both sides,
+// the frame mapped in place too.
+TEST(TutorialFast, PairMappingGivesThePlainBytes) {
+    auto pairs = std::make_unique<PairTables>();
+    std::uint32_t seed = 90;
+    for (int kind = 0; kind < kFrameKinds; ++kind) {
+        for (int w : {1, 2, 7, 8, 9, 15, 16, 17, 31, 64, 101}) {
+            for (int pad : {0, 4, 12}) {
+                const int h = 3;
+                const std::ptrdiff_t src_pitch = 4 * w + pad, dst_pitch = (4 * w + 7) & ~7;
+                const auto src = test_frame(kind, w, h, src_pitch, seed++);
+                Histograms histograms;
+                LaneTables tables;
+                count_histograms(src.data(), src_pitch, w, h, histograms);
+                build_tables(histograms, static_cast<std::uint64_t>(w) * h, seed % 2 == 0, tables);
+                std::vector<std::uint8_t> plain(static_cast<size_t>(dst_pitch * h), 0x5A);
+                map_frame_plain(plain.data(), dst_pitch, src.data(), src_pitch, w, h, tables);
+                build_pair_tables(tables, *pairs);
+                std::vector<std::uint8_t> pair_mapped(plain.size(), 0x5A);
+                map_frame_pairs(pair_mapped.data(), dst_pitch, src.data(), src_pitch, w, h, *pairs);
+                ASSERT_EQ(plain, pair_mapped) << w << "x" << h << " pad " << pad;
+                std::vector<std::uint8_t> in_place = src, expected = src;
+                map_frame_plain(expected.data(), src_pitch, src.data(), src_pitch, w, h, tables);
+                map_frame_pairs(in_place.data(), src_pitch, in_place.data(), src_pitch, w, h,
+                                *pairs);
+                ASSERT_EQ(expected, in_place) << w << "x" << h << " pad " << pad;
+                std::vector<std::uint8_t> fast(plain.size(), 0x5A);
+                map_frame(fast.data(), dst_pitch, src.data(), src_pitch, w, h, tables);
+                ASSERT_EQ(plain, fast) << w << "x" << h << " pad " << pad;
+            }
+        }
+    }
+}
+
+// The whole step on 1, 2, 3 and 5 threads against the plain passes.
+TEST(TutorialFast, WholeStepGivesThePlainBytesOnAnyNumberOfThreads) {
+    vdf::WorkerPool two(2), three(3), five(5);
+    std::uint32_t seed = 300;
+    for (int kind = 0; kind < kFrameKinds; ++kind) {
+        for (const auto& size : {std::pair{1, 1}, std::pair{9, 5}, std::pair{37, 23}}) {
+            const int w = size.first, h = size.second;
+            const std::ptrdiff_t pitch = 4 * w + 8;
+            const auto src = test_frame(kind, w, h, pitch, seed++);
+            for (bool third : {false, true}) {
+                Histograms histograms;
+                LaneTables tables;
+                count_histograms(src.data(), pitch, w, h, histograms);
+                build_tables(histograms, static_cast<std::uint64_t>(w) * h, third, tables);
+                std::vector<std::uint8_t> plain(src.size(), 0x11);
+                map_frame_plain(plain.data(), pitch, src.data(), pitch, w, h, tables);
+                for (vdf::WorkerPool* pool :
+                     {static_cast<vdf::WorkerPool*>(nullptr), &two, &three, &five}) {
+                    std::vector<std::uint8_t> fast(src.size(), 0x11);
+                    auto_adjust_threaded(fast.data(), pitch, src.data(), pitch, w, h, third, pool);
+                    ASSERT_EQ(plain, fast) << "kind " << kind << ", " << w << "x" << h << ", "
+                                           << (pool ? pool->threads() : 1) << " threads";
+                }
+            }
         }
     }
 }

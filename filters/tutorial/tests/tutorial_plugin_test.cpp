@@ -5,6 +5,7 @@
 #include "plugin_module.h"
 #include "test_files.h"
 #include "thread_runs.h"
+#include "restart_runs.h"
 #include "tutorial_algorithm.h"
 #include "tutorial_record.h"
 
@@ -234,6 +235,23 @@ TEST_F(TutorialPlugin, SameBytesForAnyNumberOfThreads) {
 TEST_F(TutorialPlugin, NoThreadOutlivesItsRun) {
     testing_support::expect_no_thread_outlives_its_run(*module_, 10000, 3, 2,
                                                        [](FilterInstance&) {});
+}
+
+// A host that seeks ends and starts the run before each frame that is not the next one: each
+// restarted run must give exactly what a new run gives.
+TEST_F(TutorialPlugin, RestartedRunsGiveFreshRunsBytes) {
+    struct Case {
+        const char* config;
+        int w, h, pad, threads;
+    };
+    const Case cases[] = {{"Config(0, 0)", 1, 1, 0, 1},
+                          {"Config(0, 1)", 13, 7, 3, 2},
+                          {"Config(1, 1)", 33, 17, 4, 3},
+                          {"Config(1, 0)", 40, 9, 0, 5}};
+    for (const Case& c : cases)
+        testing_support::expect_restarts_give_fresh_runs(
+            *module_, c.w, c.h, c.pad, 2, 3, c.threads,
+            [&](FilterInstance& i) { i.apply_script(c.config); });
 }
 
 } // namespace
