@@ -165,8 +165,9 @@ start_ns() {
     shift
     ns_alive "$nsfile" && return 0
     rm -f "$nsfile.ready"
+    # The holder must not keep the caller's lock (fd 9): the next caller would wait for it to end.
     QEMU="$qemu" ROOT="$root" READY="$nsfile.ready" spawn_ns \
-        bash -c "$ns_prelude$holder" win32-env-holder /tmp "$@" </dev/null >/dev/null 2>"$nsfile.log"
+        bash -c "$ns_prelude$holder" win32-env-holder /tmp "$@" </dev/null >/dev/null 2>"$nsfile.log" 9>&-
     local child=
     for _ in $(seq 500); do
         [ -z "$child" ] && child=$(cat "/proc/$ns_pid/task/$ns_pid/children" 2>/dev/null | awk '{print $1}')
