@@ -33,7 +33,7 @@ echo "== test win32 (32-bit Wine under qemu-i386, Xvfb)"
 if wait "$win32_env"; then
     scripts/win32-test.sh || status=1
 else
-    cat build/win32-env.log
+    echo "win32: no 32-bit Wine environment: $(grep '^win32-env:' build/win32-env.log | tail -n1)"
     status=1
 fi
 echo "== packages"
