@@ -31,7 +31,12 @@ if(WIN32)
     # Each .vdf and .exe is one self-contained file: C and C++ runtimes linked in.
     add_link_options(-static -static-libgcc -static-libstdc++)
     set(WINE_PREFIX_DIR ${CMAKE_BINARY_DIR}/wineprefix)
-    configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh
+    # 64-bit Wine runs on the host; 32-bit Wine in the emulated i386 environment.
+    set(wine_run wine-run.sh.in)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        set(wine_run wine32-run.sh.in)
+    endif()
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/${wine_run} ${CMAKE_BINARY_DIR}/wine-run.sh
                    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                     WORLD_READ WORLD_EXECUTE @ONLY)
     enable_language(RC)
@@ -50,7 +55,7 @@ if(TOOLKIT_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# 32-bit Windows programs cannot run here; tests are built but only run where they can.
+# Tests are built in every build but registered only where they can run.
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     set(TOOLKIT_CAN_RUN_TESTS OFF)
 else()
@@ -159,8 +164,8 @@ function(add_vdf_plugin target deliverable)
 endfunction()
 
 # Builds for another system or processor that run here through an emulator (win64 under Wine,
-# native32 under qemu) are compared with the native build: the same frames must give the same
-# bytes.
+# win32 under 32-bit Wine, native32 under qemu) are compared with the native build: the same
+# frames must give the same bytes.
 if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     set(TOOLKIT_SAME_BYTES ON)
 else()

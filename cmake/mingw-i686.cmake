@@ -7,5 +7,6 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# 32-bit Windows programs cannot run on our Linux machines: this build is compiled and its
-# binary layout checked at compile time, but no test is run.
+# Tests run under 32-bit Wine in an emulated i386 environment (scripts/win32-env.sh) through a
+# wrapper that keeps its prefix inside the build tree.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)

@@ -2,11 +2,11 @@
 # Checks the release packages in dist/ (scripts/package.sh): each unpacks into an empty folder
 # with exactly the files it should hold; every Windows binary is built for its processor, carries
 # a version resource, and each plug-in exports the module functions the host looks up; the Linux
-# tools run; and the win64 programs run under Wine: the calculator starts, shows its window and
-# closes cleanly (the program test run on the unpacked file), and filterhost.exe lists every
-# plug-in of the package with the same filters as the Linux build. The VapourSynth bridge of the
-# Linux and win64 packages loads from the unpacked folder into the real core and runs a frame
-# through every plug-in (vdfbridge-check, natively and under Wine).
+# tools run; and the win64 and win32 programs run under 64- and 32-bit Wine: the calculator
+# starts, shows its window and closes cleanly (the program test run on the unpacked file), and
+# filterhost.exe lists every plug-in of the package with the same filters as the Linux build. The
+# VapourSynth bridge of the Linux and win64 packages loads from the unpacked folder into the real
+# core and runs a frame through every plug-in (vdfbridge-check, natively and under Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/release-info.sh
@@ -159,8 +159,42 @@ if [ -d "$dir" ]; then
         fail "win64: vdfbridge-check.exe: $out"
 fi
 
+# win32 under 32-bit Wine in the emulated i386 environment (scripts/win32-env.sh), through the
+# win32 build's own wrapper: the calculator starts and closes, ratewise-cli.exe answers, and
+# filterhost.exe lists every plug-in of plugins32\ as the Linux build does.
+dir="$work/win32/video-toolkit-$version-win32"
+if [ -d "$dir" ]; then
+    program_test="$PWD/build/win32/bin/ratewise_program_test.exe"
+    [ -f "$program_test" ] || fail "$program_test is not built (cmake --build --preset win32)"
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+        dir=$1 program_test=$2 run=$PWD/build/win32/wine-run.sh
+        shift 2
+        cd "$dir"
+        status=0
+        for p in "$@"; do
+            echo "== $p"
+            "$run" filterhost.exe info "plugins32\\$p.vdf" 2>&1 | tr -d "\r" || echo "exit status $?"
+        done >../info.txt
+        "$run" ratewise-cli.exe --size 700 --duration 1:30:0 --audio-bitrate 128 --bitrate-only \
+            2>&1 | tr -d "\r" >../cli.txt
+        if [ -f "$program_test" ]; then
+            RATEWISE_PROGRAM="Z:$(tr / "\\" <<<"$dir/Ratewise.exe")" \
+                "$run" "$program_test" --gtest_brief=1 || status=1
+        fi
+        "$OLDPWD/scripts/win32-env.sh" stop "$OLDPWD/build/win32/wine32.ns"
+        exit $status' _ "$dir" "$program_test" "${plugins[@]}" ||
+        fail "win32: the calculator did not start and close cleanly"
+    [ "$(cat "$work/win32/cli.txt")" = 934 ] ||
+        fail "win32: ratewise-cli.exe gave '$(cat "$work/win32/cli.txt")' instead of 934"
+    for p in "${plugins[@]}"; do
+        got=$(sed -n "/^== $p\$/,/^== /p" "$work/win32/info.txt" | grep '^filter "' || true)
+        [ -n "$got" ] && [ "$got" = "${linux_filters[$p]:-}" ] ||
+            fail "win32: filterhost.exe info $p.vdf listed '$got' (Linux build: '${linux_filters[$p]:-}')"
+    done
+fi
+
 if ((failures)); then
     echo "packages: $failures problem(s)"
     exit 1
 fi
-echo "packages: complete, and the win64 programs run"
+echo "packages: complete, and the win64 and win32 programs run"

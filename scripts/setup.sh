@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs whatever the builds and tests need that this Debian 12 machine does not have yet.
-# Run as root (or with sudo available). Installs nothing when everything is present.
+# Run as root (or with sudo available). Installs nothing when everything is present. Then makes
+# the 32-bit Wine environment (scripts/win32-env.sh, cached) unless --packages-only is given.
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build git googletest
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
     wine wine64 xvfb xauth
     ffmpeg clang libclang-rt-14-dev zip unzip
-    g++-multilib qemu-user python3-pip
+    g++-multilib qemu-user debootstrap python3-pip
 )
 # bench/run also needs (scripts/setup.sh --bench): callgrind, the plotting library and the
 # photographs its frames are made from.
@@ -27,3 +28,4 @@ fi
 
 # The VapourSynth core for the bridge's build and tests (unpacked into build/).
 "$(dirname "$0")"/setup-vapoursynth.sh
+[ "${1:-}" = --packages-only ] || "$(dirname "$0")/win32-env.sh" make

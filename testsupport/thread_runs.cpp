@@ -1,10 +1,12 @@
 #include "thread_runs.h"
 
 #include "process_threads.h"
+#include "run_budget.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace testing_support {
@@ -16,6 +18,9 @@ void set_thread_count(int threads) {
 void expect_no_thread_outlives_its_run(const fh::PluginModule& module, int runs, int threads,
                                        int added,
                                        const std::function<void(fh::FilterInstance&)>& prepare) {
+    // Under an emulator every thread start costs milliseconds: a few dozen runs still show a
+    // thread left behind, which any run would leave.
+    runs = std::min(runs, run_budget(runs, 40));
     set_thread_count(threads);
     const int before = settled_process_thread_count();
     ASSERT_GT(before, 0);

@@ -1,0 +1,18 @@
+// How much repeated work a test does. Natively it does the full amount; where the program runs
+// under an emulator (the wrappers of the emulated builds set TOOLKIT_EMULATED, e.g. 32-bit Wine
+// under qemu), it does the smaller amount given for that, so that every test still runs and
+// checks what it checks within its time limit.
+#pragma once
+
+#include <cstdlib>
+
+namespace testing_support {
+
+inline bool emulated_run() {
+    const char* value = std::getenv("TOOLKIT_EMULATED");
+    return value && *value && *value != '0';
+}
+
+inline int run_budget(int full, int emulated) { return emulated_run() ? emulated : full; }
+
+} // namespace testing_support
