@@ -70,6 +70,13 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # Its own sources are not ours to fix: g++ 12 warns inside them (-Wrestrict), so they build quietly.
 target_compile_options(gtest PRIVATE -w)
 target_compile_options(gtest_main PRIVATE -w)
+# The sanitizers watch our code and the tests, not the framework: built without them and without
+# debug information, it compiles in a fraction of the time (it was the longest single compile of
+# the sanitize and fuzz builds), and every check on our side stays.
+if(TOOLKIT_SANITIZE OR TOOLKIT_FUZZ)
+    target_compile_options(gtest PRIVATE -fno-sanitize=all -g0)
+    target_compile_options(gtest_main PRIVATE -fno-sanitize=all -g0)
+endif()
 
 # toolkit_test(NAME SOURCES... [LIBS ...] [WINDOW] [BOTH_HOST_MODES]): a GoogleTest program
 # registered with CTest. WINDOW marks a test that opens real windows (Windows builds run it

@@ -178,7 +178,7 @@ if [ -d "$dir" ]; then
         "$run" ratewise-cli.exe --size 700 --duration 1:30:0 --audio-bitrate 128 --bitrate-only \
             2>&1 | tr -d "\r" >../cli.txt
         if [ -f "$program_test" ]; then
-            RATEWISE_PROGRAM="Z:$(tr / "\\" <<<"$dir/Ratewise.exe")" \
+            RATEWISE_PROGRAM="Z:$(tr / "\134" <<<"$dir/Ratewise.exe")" \
                 "$run" "$program_test" --gtest_brief=1 || status=1
         fi
         "$OLDPWD/scripts/win32-env.sh" stop "$OLDPWD/build/win32/wine32.ns"

@@ -1,7 +1,7 @@
 // How much repeated work a test does. Natively it does the full amount; where the program runs
-// under an emulator (the wrappers of the emulated builds set TOOLKIT_EMULATED, e.g. 32-bit Wine
-// under qemu), it does the smaller amount given for that, so that every test still runs and
-// checks what it checks within its time limit.
+// under an emulator (TOOLKIT_EMULATED, set by the win32 build's 32-bit Wine wrapper and by the
+// native32 test preset, both under qemu-i386), it does the smaller amount given for that, so
+// that every test still runs and checks what it checks within its time limit.
 #pragma once
 
 #include <cstdlib>
