@@ -49,6 +49,7 @@ void FilterRunner::restart() {
     }
     open_ = false;
     last_fed_ = -1;
+    split_ = vdf::thread_count() > 1;
     thread_ = std::make_unique<RunThread>();
     int result = 0;
     thread_->call([&] { result = instance_->start(w_, h_); });
@@ -93,8 +94,7 @@ void FilterRunner::split_rows(int rows, int width,
     settle();
     // Below about 128 × 128 pixels the two hand-overs cost more than half a conversion saves.
     constexpr long long kSplitPixels = 16384;
-    if (!thread_ || rows < 2 || static_cast<long long>(rows) * width < kSplitPixels ||
-        vdf::thread_count() < 2) {
+    if (!thread_ || !split_ || rows < 2 || static_cast<long long>(rows) * width < kSplitPixels) {
         convert(0, rows);
         return;
     }
@@ -115,10 +115,9 @@ void FilterRunner::prefetch(int n, int rows, SourceFill fill) {
         for (int k; (k = next_span_.fetch_add(1)) < spans;)
             fill(base, pitch, k * kSpanRows, std::min(kSpanRows, rows - k * kSpanRows));
     };
-    prefetch_job_ = [this] { prefetch_spans_(); };
     prefetched_ = n;
     prefetching_ = true;
-    thread_->begin(prefetch_job_);
+    thread_->begin(prefetch_spans_);
 }
 
 void FilterRunner::settle() {

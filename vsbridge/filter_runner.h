@@ -8,8 +8,8 @@
 #include "plugin_module.h"
 #include "run_thread.h"
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,10 +48,11 @@ class FilterRunner {
     const VFBitmap& produce(int n, int preroll, const FrameLoader& load);
 
     // Calls convert(first, count) for row spans that together cover rows 0 … rows − 1 once.
-    // When a run may use more than one thread (TOOLKIT_THREADS, else the processors) and the
-    // frame is big enough to pay for the hand-over, the upper half goes to the run thread,
-    // which waits idle between runProc calls, beside the lower half on the calling thread. Only
-    // for work that keeps nothing per thread: the conversions of frames in and out.
+    // When the run may use more than one thread (TOOLKIT_THREADS when it started, else the
+    // processors, as the plug-ins read it) and the frame is big enough to pay for the
+    // hand-over, the upper half goes to the run thread, which waits idle between runProc calls,
+    // beside the lower half on the calling thread. Only for work that keeps nothing per thread:
+    // the conversions of frames in and out.
     void split_rows(int rows, int width, const std::function<void(int first, int count)>& convert);
 
     // Starts writing source frame n (`rows` rows) into the host buffer on the run thread and
@@ -77,12 +78,12 @@ class FilterRunner {
     int out_w_ = 0, out_h_ = 0;
     bool open_ = false; // a run is started and every frame fed to it succeeded
     int last_fed_ = -1;
+    bool split_ = false; // the run may use more than one thread: conversions are split
     std::string start_error_;
-    // A prefetch: the frame in the host's source buffer not yet fed (−1: none), and its job
-    // while the run thread may still be writing it.
+    // A prefetch: the frame in the host's source buffer not yet fed (−1: none), and the job
+    // that takes its spans until none is left, on the run thread and in settle().
     int prefetched_ = -1;
-    std::function<void()> prefetch_job_;
-    std::function<void()> prefetch_spans_; // takes spans until none is left
+    std::function<void()> prefetch_spans_;
     std::atomic<int> next_span_{0};
     bool prefetching_ = false;
 };

@@ -8,8 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -43,32 +41,6 @@ void print_figures(std::vector<double>& times, std::vector<double>& restarts) {
     std::printf("\n");
 }
 
-// The frames to time: raw BGRA frames of w × h from a file, or a short generated clip.
-std::vector<std::vector<std::uint8_t>> bench_clip(const Options& options) {
-    std::vector<std::vector<std::uint8_t>> clip;
-    const size_t frame_bytes = 4 * static_cast<size_t>(options.w) * static_cast<size_t>(options.h);
-    if (options.input.empty()) {
-        for (int i = 0; i < 8; ++i)
-            clip.push_back(generate_frame(options.w, options.h, i, options.seed));
-        return clip;
-    }
-    std::error_code error;
-    const auto length = std::filesystem::file_size(std::filesystem::u8path(options.input), error);
-    if (error) throw HostError("cannot read " + options.input);
-    if (length == 0 || length % frame_bytes != 0)
-        throw HostError(options.input + " is not a whole number of " + std::to_string(options.w) +
-                        "x" + std::to_string(options.h) + " frames");
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(open_file(options.input, "rb"),
-                                                       &std::fclose);
-    if (!in) throw HostError("cannot read " + options.input);
-    for (auto n = length / frame_bytes; n > 0; --n) {
-        clip.emplace_back(frame_bytes);
-        if (std::fread(clip.back().data(), 1, frame_bytes, in.get()) != frame_bytes)
-            throw HostError("cannot read " + options.input);
-    }
-    return clip;
-}
-
 // The floor the filters are measured against: one plain copy of a whole frame buffer.
 int bench_copy(const Options& options) {
     const int frames = options.frames > 0 ? options.frames : 100;
@@ -99,7 +71,8 @@ int bench_copy(const Options& options) {
 int command_bench(const Options& options) {
     if (options.copy) return bench_copy(options);
     // The frames are read or made before any filter starts.
-    const std::vector<std::vector<std::uint8_t>> clip = bench_clip(options);
+    const std::vector<std::vector<std::uint8_t>> clip =
+        bench_clip(options.input, options.w, options.h, options.seed);
     FilterChain chain(options.stages, options.w, options.h, options.pitch_pad);
     const int frames = options.frames > 0 ? options.frames : 100;
 

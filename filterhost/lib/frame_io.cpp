@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #ifdef _WIN32
@@ -163,6 +164,31 @@ std::vector<std::uint8_t> generate_frame(int w, int h, int index, std::uint32_t 
         }
     }
     return pixels;
+}
+
+std::vector<std::vector<std::uint8_t>> bench_clip(const std::string& path, int w, int h,
+                                                  std::uint32_t seed) {
+    std::vector<std::vector<std::uint8_t>> clip;
+    const size_t frame_bytes = 4 * static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (path.empty()) {
+        for (int i = 0; i < 8; ++i)
+            clip.push_back(generate_frame(w, h, i, seed));
+        return clip;
+    }
+    std::error_code error;
+    const auto length = std::filesystem::file_size(std::filesystem::u8path(path), error);
+    if (error) throw HostError("cannot read " + path);
+    if (length == 0 || length % frame_bytes != 0)
+        throw HostError(path + " is not a whole number of " + std::to_string(w) + "x" +
+                        std::to_string(h) + " frames");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(open_file(path, "rb"), &std::fclose);
+    if (!in) throw HostError("cannot read " + path);
+    for (auto n = length / frame_bytes; n > 0; --n) {
+        clip.emplace_back(frame_bytes);
+        if (std::fread(clip.back().data(), 1, frame_bytes, in.get()) != frame_bytes)
+            throw HostError("cannot read " + path);
+    }
+    return clip;
 }
 
 } // namespace fh

@@ -30,4 +30,10 @@ std::FILE* open_file(const std::string& path, const char* mode);
 // frame may hold (2 GiB less one) throws HostError, in 32-bit builds as in 64-bit ones.
 std::vector<std::uint8_t> generate_frame(int w, int h, int index, std::uint32_t seed);
 
+// The frames a benchmark times: the raw 32-bit frames of w × h in `path`, or, for an empty
+// path, eight generated ones of `seed`. Throws HostError for a file that cannot be read or is
+// not a whole number of such frames.
+std::vector<std::vector<std::uint8_t>> bench_clip(const std::string& path, int w, int h,
+                                                  std::uint32_t seed);
+
 } // namespace fh

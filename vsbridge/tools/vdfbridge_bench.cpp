@@ -20,8 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,34 +44,12 @@ void VS_CC free_held(void* data, VSCore*, const VSAPI* api) {
     delete held;
 }
 
-// The 32-bit frames to hold: those of the clip file, else eight generated ones.
-std::vector<std::vector<std::uint8_t>> source_frames(const std::string& input, int w, int h) {
-    std::vector<std::vector<std::uint8_t>> frames;
-    if (input.empty()) {
-        for (int i = 0; i < 8; ++i)
-            frames.push_back(fh::generate_frame(w, h, i, 1));
-        return frames;
-    }
-    std::ifstream file(std::filesystem::u8path(input), std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + input);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                          std::istreambuf_iterator<char>()};
-    const size_t frame_bytes = 4 * static_cast<size_t>(w) * static_cast<size_t>(h);
-    if (bytes.empty() || bytes.size() % frame_bytes != 0)
-        throw std::runtime_error(input + " is not a whole number of " + std::to_string(w) + "x" +
-                                 std::to_string(h) + " frames");
-    for (size_t at = 0; at < bytes.size(); at += frame_bytes)
-        frames.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                            bytes.begin() + static_cast<std::ptrdiff_t>(at + frame_bytes));
-    return frames;
-}
-
 VSNode* held_clip(const VSAPI* api, VSCore* core, int w, int h, int frames,
                   const std::string& input) {
     auto* held = new HeldFrames;
     VSVideoInfo info{};
     api->queryVideoFormat(&info.format, cfRGB, stInteger, 8, 0, 0, core);
-    for (const std::vector<std::uint8_t>& bgra : source_frames(input, w, h)) {
+    for (const std::vector<std::uint8_t>& bgra : fh::bench_clip(input, w, h, 1)) {
         VSFrame* frame = api->newVideoFrame(&info.format, w, h, nullptr, core);
         for (int p = 0; p < 3; ++p) {
             std::uint8_t* row = api->getWritePtr(frame, p);
