@@ -302,7 +302,10 @@ TEST(DeblockEdges, FastPassesGiveThePlainResults) {
     for (auto size : {std::pair{33, 20}, {64, 48}, {97, 35}, {130, 19}, {21, 70}, {203, 37}})
         sizes.push_back(size);
     std::uint32_t seed = 1;
-    for (const auto& [w, h] : sizes) {
+    for (const auto& size : sizes) {
+        // Plain copies: the lambdas below capture them, and this system's clang (14) cannot
+        // capture structured bindings.
+        const int w = size.first, h = size.second;
         for (bool blocky : {true, false}) {
             const auto start = deblock_test::random_plane(w, h, seed++, blocky);
             for (int level : {0, 5, 15, 40, 60, 90}) {
