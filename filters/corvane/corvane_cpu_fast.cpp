@@ -245,32 +245,50 @@ void knn_tile(const Planes& t, unsigned* dst, int w, int x0, int y0, int x1, int
     }
 }
 
-void nlm2_block(const Planes& t, unsigned* dst, int w, int rows, int bx, int by, float k,
-                float blend) {
-    const int cx = 8 * bx + 3, cy = 8 * by + 3;
-    alignas(32) float table[64];
-    for (int ty = 0; ty < 8; ++ty) {
-        for (int chunk = 0; chunk < kChunks; ++chunk) {
-            const int tx0 = chunk * kLanes;
-            vf d = splat(0.0f);
-            for (int n = -3; n <= 3; ++n) {
-                for (int m = -3; m <= 3; ++m) {
-                    const std::ptrdiff_t at = t.at(8 * bx + tx0 + m, 8 * by + ty + n);
-                    const std::ptrdiff_t ref = t.at(cx + m, cy + n);
-                    const vf db = load(t.b + at) - t.b[ref], dg = load(t.g + at) - t.g[ref],
-                             dr = load(t.r + at) - t.r[ref];
-                    d += db * db + dg * dg + dr * dr;
+// The weights of the block's table: every thread's distance sums the 49 terms in the kernel's
+// order, the eight rows side by side so that each reference texel is read once and eight
+// independent sums are under way at a time.
+void nlm2_table(const Planes& t, int bx, int by, float k, float* table) {
+    constexpr int N = 4; // exponentials side by side
+    const std::ptrdiff_t ref0 = t.at(8 * bx + 3, 8 * by + 3);
+    for (int chunk = 0; chunk < kChunks; ++chunk) {
+        const int tx0 = chunk * kLanes;
+        const std::ptrdiff_t at0 = t.at(8 * bx + tx0, 8 * by);
+        vf d[8];
+        _Pragma("GCC unroll 8") for (int ty = 0; ty < 8; ++ty) d[ty] = splat(0.0f);
+        for (int n = -3; n <= 3; ++n) {
+            for (int m = -3; m <= 3; ++m) {
+                const std::ptrdiff_t ref = ref0 + t.at(m, n);
+                const vf rb = splat(t.b[ref]), rg = splat(t.g[ref]), rr = splat(t.r[ref]);
+                _Pragma("GCC unroll 8") for (int ty = 0; ty < 8; ++ty) {
+                    const std::ptrdiff_t at = at0 + t.at(m, ty + n);
+                    const vf db = load(t.b + at) - rb, dg = load(t.g + at) - rg,
+                             dr = load(t.r + at) - rr;
+                    d[ty] += db * db + dg * dg + dr * dr;
                 }
             }
-            vf g;
-            for (int lane = 0; lane < kLanes; ++lane) {
-                const int tx = tx0 + lane;
-                g[lane] = static_cast<float>((tx - 3) * (tx - 3) + (ty - 3) * (ty - 3));
+        }
+        for (int half = 0; half < 8; half += N) {
+            vf x[N];
+            CORVANE_EACH {
+                const int ty = half + u;
+                vf g;
+                for (int lane = 0; lane < kLanes; ++lane) {
+                    const int tx = tx0 + lane;
+                    g[lane] = static_cast<float>((tx - 3) * (tx - 3) + (ty - 3) * (ty - 3));
+                }
+                x[u] = -(scaled_distance(d[ty], k) + g * kStep);
             }
-            const vf weight = exp_nonpositive(-(scaled_distance(d, k) + g * kStep));
-            std::memcpy(&table[ty * 8 + tx0], &weight, sizeof weight);
+            exp_nonpositive<N>(x);
+            CORVANE_EACH std::memcpy(&table[(half + u) * 8 + tx0], &x[u], sizeof x[u]);
         }
     }
+}
+
+void nlm2_block(const Planes& t, unsigned* dst, int w, int rows, int bx, int by, float k,
+                float blend) {
+    alignas(32) float table[64];
+    nlm2_table(t, bx, by, k, table);
     // The sums over the table are the same for every pixel of the block.
     float sum = 0.0f, count = 0.0f;
     for (int e = 0; e < 64; ++e) {
@@ -279,26 +297,34 @@ void nlm2_block(const Planes& t, unsigned* dst, int w, int rows, int bx, int by,
     }
     const float q = count > 0.1f ? blend : 1.0f - blend;
     const float inv = 1.0f / sum;
-    for (int ty = 0; ty < 8; ++ty) {
-        const int y = 8 * by + ty;
-        if (y >= rows) break;
+    // Four rows at a time, each weight read once for them (rows past the picture are summed
+    // from the clamped border, never stored).
+    constexpr int N = 4;
+    for (int ty0 = 0; ty0 < 8 && 8 * by + ty0 < rows; ty0 += N) {
         for (int chunk = 0; chunk < kChunks; ++chunk) {
             const int x0 = 8 * bx + chunk * kLanes;
             if (x0 >= w) break;
-            vf sb = splat(0.0f), sg = splat(0.0f), sr = splat(0.0f);
+            const int y0 = 8 * by + ty0;
+            vf sb[N], sg[N], sr[N];
+            CORVANE_EACH sb[u] = sg[u] = sr[u] = splat(0.0f);
             for (int i = -3; i <= 4; ++i) {
                 for (int j = -3; j <= 4; ++j) {
-                    const float weight = table[(i + 3) * 8 + (j + 3)];
-                    const std::ptrdiff_t at = t.at(x0 + j, y + i);
-                    sb += weight * load(t.b + at);
-                    sg += weight * load(t.g + at);
-                    sr += weight * load(t.r + at);
+                    const vf weight = splat(table[(i + 3) * 8 + (j + 3)]);
+                    CORVANE_EACH {
+                        const std::ptrdiff_t at = t.at(x0 + j, y0 + u + i);
+                        sb[u] += weight * load(t.b + at);
+                        sg[u] += weight * load(t.g + at);
+                        sr[u] += weight * load(t.r + at);
+                    }
                 }
             }
-            const std::ptrdiff_t c = t.at(x0, y);
-            const vf cb = load(t.b + c), cg = load(t.g + c), cr = load(t.r + c);
-            const vf rb = sb * inv, rg = sg * inv, rr = sr * inv;
-            store(dst, w, y, x0, rb + (cb - rb) * q, rg + (cg - rg) * q, rr + (cr - rr) * q);
+            for (int u = 0; u < N && y0 + u < rows; ++u) {
+                const std::ptrdiff_t c = t.at(x0, y0 + u);
+                const vf cb = load(t.b + c), cg = load(t.g + c), cr = load(t.r + c);
+                const vf rb = sb[u] * inv, rg = sg[u] * inv, rr = sr[u] * inv;
+                store(dst, w, y0 + u, x0, rb + (cb - rb) * q, rg + (cg - rg) * q,
+                      rr + (cr - rr) * q);
+            }
         }
     }
 }
