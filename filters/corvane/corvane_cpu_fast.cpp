@@ -48,6 +48,9 @@ inline vf power_of_two(vi e) {
     return bits((e + 127) << 23);
 }
 
+// Each statement below it runs for u = 0 … N − 1: N independent vectors, step by step.
+#define CORVANE_EACH _Pragma("GCC unroll 8") for (int u = 0; u < N; ++u)
+
 // exp_f32, lane by lane, for the kernels' arguments −(d²·k + offset), which are never positive
 // (d², k and the offset never are negative) or NaN: the scalar function's overflow and
 // large-power cases cannot occur there, so leaving them out changes no bit. For x <= 0 (and the
@@ -55,14 +58,21 @@ inline vf power_of_two(vi e) {
 // at ±0 both sides truncate to 0. N vectors at once, step by step side by side: the exponential
 // is a long chain of dependent operations, and N independent chains keep the processor busy
 // while each waits.
-#define CORVANE_EACH _Pragma("GCC unroll 8") for (int u = 0; u < N; ++u)
-template <int N> inline void exp_nonpositive(vf (&x)[N]) {
+//
+// With kInRange the caller guarantees -87 <= x <= 0 (no NaN): then neither the underflow nor the
+// two-step scale can occur (n >= -126, and the second factor would be 2^0, an exact 1), so the
+// plain scale gives the same bits with a dozen fewer operations.
+template <bool kInRange, int N> inline void exp_nonpositive(vf (&x)[N]) {
     vi nan[N], under[N], n[N];
     vf xc[N], fn[N], r[N], z[N], p[N];
     CORVANE_EACH {
-        nan[u] = x[u] != x[u];
-        under[u] = x[u] < -103.972084f;
-        xc[u] = select(nan[u] | under[u], splat(0.0f), x[u]);
+        if constexpr (kInRange) {
+            xc[u] = x[u];
+        } else {
+            nan[u] = x[u] != x[u];
+            under[u] = x[u] < -103.972084f;
+            xc[u] = select(nan[u] | under[u], splat(0.0f), x[u]);
+        }
     }
     CORVANE_EACH n[u] = __builtin_convertvector(xc[u] * 1.44269504f - 0.5f, vi);
     CORVANE_EACH fn[u] = __builtin_convertvector(n[u], vf);
@@ -76,18 +86,16 @@ template <int N> inline void exp_nonpositive(vf (&x)[N]) {
     CORVANE_EACH p[u] = p[u] * r[u] + 5.0000001201e-1f;
     CORVANE_EACH p[u] = p[u] * z[u] + r[u] + 1.0f;
     CORVANE_EACH {
-        const vi low = n[u] < -126;
-        const vi a = select_i(low, n[u] + 64, n[u]);
-        const vi b = select_i(low, splat_i(-64), splat_i(0));
-        const vf result = p[u] * power_of_two(a) * power_of_two(b);
-        x[u] = select(nan[u], x[u], select(under[u], splat(0.0f), result));
+        if constexpr (kInRange) {
+            x[u] = p[u] * power_of_two(n[u]);
+        } else {
+            const vi low = n[u] < -126;
+            const vi a = select_i(low, n[u] + 64, n[u]);
+            const vi b = select_i(low, splat_i(-64), splat_i(0));
+            const vf result = p[u] * power_of_two(a) * power_of_two(b);
+            x[u] = select(nan[u], x[u], select(under[u], splat(0.0f), result));
+        }
     }
-}
-
-inline vf exp_nonpositive(vf x) {
-    vf one[1] = {x};
-    exp_nonpositive<1>(one);
-    return one[0];
 }
 
 template <class F> inline F scaled_distance(F d2, float k) {
@@ -149,8 +157,15 @@ struct KnnRing {
     }
 };
 
+// KNN's exponents are -(d²·k + offset) with d² <= 3 and an offset below 0.37: from 0 to -87 as
+// long as 0 <= k <= 28 (noise levels from about 0.19 up), the exponential's range without its
+// special cases. There d²·k also needs no care for d² = 0 (k is finite).
+bool knn_in_range(float k) {
+    return k >= 0.0f && k <= 28.0f;
+}
+
 // The weights of one offset for N vectors of pixels from (x, y) on, stored from `to` on.
-template <int N>
+template <bool kInRange, int N>
 inline void knn_weights(const Planes& t, int x, int y, HalfOffset h, float offset, float k,
                         float* to) {
     vf weight[N];
@@ -160,25 +175,32 @@ inline void knn_weights(const Planes& t, int x, int y, HalfOffset h, float offse
         const vf db = load(t.b + pat) - load(t.b + cat), dg = load(t.g + pat) - load(t.g + cat),
                  dr = load(t.r + pat) - load(t.r + cat);
         const vf d2 = db * db + dg * dg + dr * dr;
-        weight[u] = -(scaled_distance(d2, k) + offset);
+        weight[u] = -((kInRange ? d2 * k : scaled_distance(d2, k)) + offset);
     }
-    exp_nonpositive<N>(weight);
+    exp_nonpositive<kInRange, N>(weight);
     CORVANE_EACH std::memcpy(to + u * kLanes, &weight[u], sizeof weight[u]);
 }
 
 constexpr int kInterleave = 3;
 
-void knn_weight_row(const Planes& t, const KnnRing& ring, int y, float k) {
+template <bool kInRange> void knn_weight_row(const Planes& t, const KnnRing& ring, int y, float k) {
     for (int o = 0; o < 24; ++o) {
         const HalfOffset h = kHalf[o];
         const float offset = static_cast<float>(h.i * h.i + h.j * h.j) * kStep;
         float* plane = ring.row(y, o);
         int c = 0;
         for (; c + kInterleave * kLanes <= ring.wcolumns; c += kInterleave * kLanes)
-            knn_weights<kInterleave>(t, ring.wx0 + c, y, h, offset, k, plane + c);
+            knn_weights<kInRange, kInterleave>(t, ring.wx0 + c, y, h, offset, k, plane + c);
         for (; c < ring.wcolumns; c += kLanes)
-            knn_weights<1>(t, ring.wx0 + c, y, h, offset, k, plane + c);
+            knn_weights<kInRange, 1>(t, ring.wx0 + c, y, h, offset, k, plane + c);
     }
+}
+
+void knn_weight_row(const Planes& t, const KnnRing& ring, int y, float k) {
+    if (knn_in_range(k))
+        knn_weight_row<true>(t, ring, y, k);
+    else
+        knn_weight_row<false>(t, ring, y, k);
 }
 
 // The window counter adds kStep once per weight above 0.02, always in the same order, so its
@@ -279,7 +301,7 @@ void nlm2_table(const Planes& t, int bx, int by, float k, float* table) {
                 }
                 x[u] = -(scaled_distance(d[ty], k) + g * kStep);
             }
-            exp_nonpositive<N>(x);
+            exp_nonpositive<false, N>(x);
             CORVANE_EACH std::memcpy(&table[(half + u) * 8 + tx0], &x[u], sizeof x[u]);
         }
     }
