@@ -113,22 +113,27 @@ struct FieldLaunch {
     bool split;
 };
 
-// The 131072 threads of a field launch, in tasks of 1024 threads.
-constexpr int kFieldThreadsPerTask = 1024;
+// What the field kernels do, row by row instead of pixel by pixel (no division per pixel): even
+// rows of the frame are the first field's rows, odd rows the second's. A task is a band of rows.
+constexpr int kFieldRowsPerTask = 16;
 
 void field_task(void* context, int task, int) {
     const auto& l = *static_cast<const FieldLaunch*>(context);
-    for (int g = task * kFieldThreadsPerTask; g < (task + 1) * kFieldThreadsPerTask; ++g) {
+    const size_t row_bytes = static_cast<size_t>(l.w) * 4;
+    const int end = (task + 1) * kFieldRowsPerTask < l.h ? (task + 1) * kFieldRowsPerTask : l.h;
+    for (int y = task * kFieldRowsPerTask; y < end; ++y) {
+        unsigned* frame_row = l.frame + static_cast<size_t>(y) * l.w;
+        const size_t field_row = static_cast<size_t>(y / 2) * l.w;
         if (l.split)
-            fields_split_thread(l.frame, l.a, l.b, l.w, l.h, g);
+            std::memcpy((y % 2 == 0 ? l.a : l.b) + field_row, frame_row, row_bytes);
         else
-            fields_mux_thread(l.frame, l.first, l.second, l.w, l.h, g);
+            std::memcpy(frame_row, (y % 2 == 0 ? l.first : l.second) + field_row, row_bytes);
     }
 }
 
 void run_fields(FieldLaunch launch, vdf::WorkerPool* pool) {
     if (launch.w <= 0 || launch.h <= 0) return;
-    const int tasks = kFieldThreads / kFieldThreadsPerTask;
+    const int tasks = (launch.h + kFieldRowsPerTask - 1) / kFieldRowsPerTask;
     if (pool)
         pool->run(tasks, field_task, &launch);
     else

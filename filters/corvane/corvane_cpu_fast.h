@@ -11,15 +11,16 @@ namespace corvane {
 
 // The fast path works in tiles of the picture, each a whole number of 8 × 8 blocks.
 constexpr int kTileColumns = 256;
-constexpr int kTileRows = 32;
+constexpr int kTileRows = 64;
 inline int tile_count(int w, int rows) {
     return ((w + kTileColumns - 1) / kTileColumns) * ((rows + kTileRows - 1) / kTileRows);
 }
 
-// Floats of scratch memory one tile needs: the KNN weights of 25 planes over the tile and three
-// more rows and columns on each side, columns rounded up to whole vectors of the widest form.
+// Floats of scratch memory one tile needs: a ring of four rows of KNN weights for 24 offsets and
+// a row of ones, over the tile's columns and three more on each side, rounded up to whole
+// vectors of the widest form.
 constexpr int kTileScratchColumns = (kTileColumns + 6 + 7) / 8 * 8;
-constexpr std::size_t kTileScratchFloats = 25u * (kTileRows + 3) * kTileScratchColumns;
+constexpr std::size_t kTileScratchFloats = (4u * 24 + 1) * kTileScratchColumns;
 
 // Tile `tile` (row by row of tiles) of a KNN or NLM2 launch over the picture w × rows. The
 // texture's border must hold the clamped edge texels (CpuImage::clamp_borders). `scratch` holds

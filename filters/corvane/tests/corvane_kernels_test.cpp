@@ -188,21 +188,27 @@ TEST(CorvaneQnlm, WindowReachesFourRightAndThreeLeft) {
 }
 
 // The fast paths (four and eight lanes, pooled over any number of threads) give the plain
-// path's bytes, on random pictures at any noise level, inside larger arrays as fields are.
+// path's bytes, on random pictures at any noise level, inside larger arrays as fields are. The
+// black-and-white picture takes the largest distances: at noise 0.19 KNN's exponents come near
+// the edge of the range its weights are computed without the exponential's special cases.
 TEST(CorvaneDenoise, FastPathsMatchThePlainPath) {
     struct Size {
         int w, h, array_rows;
-    } sizes[] = {{1, 1, 1}, {9, 7, 9}, {64, 33, 33}, {130, 17, 35}, {5, 1, 3}, {300, 70, 70}};
+        bool black_and_white = false;
+    } sizes[] = {{1, 1, 1}, {9, 7, 9},     {64, 33, 33},      {130, 17, 35},
+                 {5, 1, 3}, {300, 70, 70}, {45, 19, 19, true}};
     std::vector<FastDenoise> paths = {fast4::denoise_tile, fast_denoise()};
 #if defined(CORVANE_HAVE_FAST8)
     paths.push_back(fast8::denoise_tile);
 #endif
     for (const Size& s : sizes) {
-        Picture picture(s.w, s.h,
-                        random_pixels(s.w * s.h, static_cast<std::uint32_t>(s.w * 7 + s.h)),
-                        s.array_rows);
+        auto pixels = random_pixels(s.w * s.h, static_cast<std::uint32_t>(s.w * 7 + s.h));
+        if (s.black_and_white)
+            for (unsigned& p : pixels)
+                p = (p >> 7) & 1 ? 0xffffffu : 0u;
+        Picture picture(s.w, s.h, pixels, s.array_rows);
         for (int method : {kMethodKnn, kMethodQnlm}) {
-            for (float noise : {0.0f, 0.05f, 0.4f, 1.0f}) {
+            for (float noise : {0.0f, 0.05f, 0.19f, 0.4f, 1.0f}) {
                 const float k = 1.0f / (noise * noise);
                 const auto plain = denoise(method, picture, noise, 0.2f);
                 for (FastDenoise path : paths) {
