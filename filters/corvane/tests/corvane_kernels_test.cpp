@@ -243,7 +243,9 @@ TEST(CorvaneQnlm, DiagnosticShowsTheBlockWeights) {
 }
 
 // Split then mux restores the frame; a mux with the fields exchanged swaps rows 2j and 2j + 1.
-// The frames reach past one launch's 2,097,152 pixels, and odd heights keep their last row.
+// Every row lands in its field whatever the size (up to frames larger than one graphics launch's
+// 2,097,152 pixels, which the CPU device splits by rows instead), and odd heights keep their
+// last row.
 TEST(CorvaneFields, SplitAndMuxRoundTripAndSwap) {
     struct Size {
         int w, h;
