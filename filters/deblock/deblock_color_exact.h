@@ -114,6 +114,29 @@ inline unsigned marked(U32x8 m) {
 }
 #endif
 
+// Each pixel's B and G as the 16-bit halves of its lane, and its R beside 100 (the partner
+// through which frame_row_to_planes_exact adds its constants).
+inline U32x4 blue_green(U32x4 px) {
+    return (px & 0xFFu) | ((px << 8) & 0xFF0000u);
+}
+inline U32x4 red_100(U32x4 px) {
+    return ((px >> 16) & 0xFFu) | (U32x4{} + (100u << 16));
+}
+#if defined(__AVX2__)
+// One byte shuffle each, in each 128-bit half (zero where the index has its top bit set): the
+// indices of the first pixel's lane, the next pixels' four bytes on.
+constexpr int kBG = static_cast<int>(0x80018000u), kR = static_cast<int>(0x80808002u);
+inline U32x8 blue_green(U32x8 px) {
+    const __m256i order = _mm256_setr_epi32(kBG, kBG + 0x40004, kBG + 0x80008, kBG + 0xC000C, kBG,
+                                            kBG + 0x40004, kBG + 0x80008, kBG + 0xC000C);
+    return (U32x8)_mm256_shuffle_epi8((__m256i)px, order);
+}
+inline U32x8 red_100(U32x8 px) {
+    const __m256i order = _mm256_setr_epi32(kR, kR + 4, kR + 8, kR + 12, kR, kR + 4, kR + 8, kR + 12);
+    return (U32x8)_mm256_shuffle_epi8((__m256i)px, order) | (U32x8{} + (100u << 16));
+}
+#endif
+
 // N / 1000 rounded down, for 0 <= N < 320000.
 template <class V> inline V thousandths(V n) {
     return mulhi_u16(n >> 3, V{} + kMagic) >> 6;
@@ -176,32 +199,38 @@ inline int whole_groups(int count, Group group, Redo redo) {
 // Y and U stay within 500 ... 255500 and 17320 ... 239680 thousandths, so they need no limits.
 // V lies within -28325 ... 285325; 29000 more makes it a valid N, and 29 less after the division
 // gives V rounded down, limited to 0 ... 255 then. The constants go in with R through its partner
-// in the pair, 100.
+// in the pair, 100. A group is two registers of pixels, which halves the bookkeeping of the
+// marks per pixel.
 template <class V>
 void frame_row_to_planes_exact(const std::uint8_t* pixels, int count, std::int32_t* y,
                                std::int32_t* u, std::int32_t* v) {
-    const int end = whole_groups<sizeof(V) / 4>(
-        count,
-        [&](int i) {
-            const V px = load<V>(pixels + 4 * i);
-            const V bg = (px & 0xFFu) | ((px << 8) & 0xFF0000u);      // B, G as 16-bit halves
-            const V rk = ((px >> 16) & 0xFFu) | (V{} + (100u << 16)); // R, 100
-            const V ny = madd(bg, V{} + pair(114, 587)) + madd(rk, V{} + pair(299, 5));
-            const V nu = madd(bg, V{} + pair(436, -289)) + madd(rk, V{} + pair(-147, 1285));
-            const V nv = madd(bg, V{} + pair(-100, -515)) + madd(rk, V{} + pair(615, 1575));
-            const V qy = thousandths(ny), qu = thousandths(nu), qv = thousandths(nv);
-            store(y + i, qy);
-            store(u + i, qu);
-            store(v + i, byte_range(qv - 29u));
-            return marked(whole(qy, ny) | whole(qu, nu) | whole(qv, nv));
-        },
-        [&](int k) {
-            const std::uint8_t* p = pixels + 4 * k;
-            const Yuv s = pixel_to_yuv(p[0], p[1], p[2]);
-            y[k] = s.y;
-            u[k] = s.u;
-            v[k] = s.v;
-        });
+    constexpr int h = sizeof(V) / 4; // pixels per register
+    const auto convert = [&](int i) {
+        const V px = load<V>(pixels + 4 * i);
+        const V bg = blue_green(px), rk = red_100(px);
+        const V ny = madd(bg, V{} + pair(114, 587)) + madd(rk, V{} + pair(299, 5));
+        const V nu = madd(bg, V{} + pair(436, -289)) + madd(rk, V{} + pair(-147, 1285));
+        const V nv = madd(bg, V{} + pair(-100, -515)) + madd(rk, V{} + pair(615, 1575));
+        const V qy = thousandths(ny), qu = thousandths(nu), qv = thousandths(nv);
+        store(y + i, qy);
+        store(u + i, qu);
+        store(v + i, byte_range(qv - 29u));
+        return marked(whole(qy, ny) | whole(qu, nu) | whole(qv, nv));
+    };
+    const auto redo = [&](int k) {
+        const std::uint8_t* p = pixels + 4 * k;
+        const Yuv s = pixel_to_yuv(p[0], p[1], p[2]);
+        y[k] = s.y;
+        u[k] = s.u;
+        v[k] = s.v;
+    };
+    int end = whole_groups<2 * h>(
+        count, [&](int i) { return convert(i) | convert(i + h) << h; }, redo);
+    if (end + h <= count) { // one register of pixels left
+        for (unsigned bits = convert(end); bits != 0; bits &= bits - 1)
+            redo(end + __builtin_ctz(bits));
+        end += h;
+    }
     frame_row_to_planes_plain(pixels + 4 * end, count - end, y + end, u + end, v + end);
 }
 
