@@ -56,6 +56,9 @@ inline U32x4 madd(U32x4 a, U32x4 b) {
 template <class W> inline W mulhi_u16(W a, W b) {
     return (W)_mm_mulhi_epu16((__m128i)a, (__m128i)b);
 }
+template <class W> inline W adds_u16(W a, W b) {
+    return (W)_mm_adds_epu16((__m128i)a, (__m128i)b);
+}
 template <class W> inline W max_i16(W a, W b) {
     return (W)_mm_max_epi16((__m128i)a, (__m128i)b);
 }
@@ -87,6 +90,9 @@ inline U32x8 mulhi_u16(U32x8 a, U32x8 b) {
 }
 inline U16x16 mulhi_u16(U16x16 a, U16x16 b) {
     return (U16x16)_mm256_mulhi_epu16((__m256i)a, (__m256i)b);
+}
+inline U16x16 adds_u16(U16x16 a, U16x16 b) {
+    return (U16x16)_mm256_adds_epu16((__m256i)a, (__m256i)b);
 }
 inline U32x8 max_i16(U32x8 a, U32x8 b) {
     return (U32x8)_mm256_max_epi16((__m256i)a, (__m256i)b);
@@ -253,18 +259,20 @@ void planes_row_to_frame_exact(const std::int32_t* y, const std::int32_t* u, con
     // again in every group.
     const W k153 = kept(W{} + 153), k203 = kept(W{} + 203), k4 = kept(W{} + 4),
             k43 = kept(W{} + 43), k18 = kept(W{} + 18), k124 = kept(W{} + 124);
+    const W k140 = kept(W{} + 140); // one multiply, not the five shifts and adds of 140 cv
+    const W k7fff = kept(W{} + 0x7FFF);
     const int end = whole_groups<2 * h>(
         count,
         [&](int i) {
             const W ys = packs(load<V>(y + i), load<V>(y + i + h));
             const W us = packs(load<V>(u + i), load<V>(u + i + h));
             const W vs = packs(load<V>(v + i), load<V>(v + i + h));
-            // Y within -2048 ... 2047 and bytes U and V (a saturated sample is outside too).
-            const W outside =
-                (W)((((ys + 2048) & ~4095) | ((us | vs) & ~255)) != 0); // all bits: redo
+            // Y within -2048 ... 2047 and bytes U and V (a saturated sample is outside too):
+            // top bit set where a sample is outside.
+            const W outside = adds_u16(((ys + 2048) & ~4095) | ((us | vs) & ~255), k7fff);
             const W cu = us - 128, cv = vs - 128;
             const W below = (W)(vs == k153) & less(ys, k4);
-            const W r = ys + cv + thousandths(cv * 140 + 18500) - k18 +
+            const W r = ys + cv + thousandths(cv * k140 + 18500) - k18 +
                         (below | ((W)(vs == k203) & less(ys, k43)));
             const W b = ys + cu + cu + thousandths((cu << 5) + 4500) - 4;
             const V ng_lo = madd(unpack_lo(cu, cv), V{} + pair(-395, -581)) + 124500;
