@@ -112,12 +112,11 @@ DEBLOCK_AVX2 inline void gather8(const std::int32_t* row, int grid, int j, int c
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(l[k] + j), r[k]);
 }
 
-DEBLOCK_AVX2 int gather_avx2(const std::int32_t* row, int grid, int n, const GridLines& l) {
+DEBLOCK_AVX2 void gather_avx2(const std::int32_t* row, int grid, int n, const GridLines& l) {
     int j = 0;
     for (; j + 8 <= n; j += 8)
         gather8(row, grid, j, 8, l);
     if (j < n) gather8(row, grid, j, n - j, l);
-    return n;
 }
 
 // The last group of fewer than eight columns reads the arrays' room beyond n and writes only
@@ -132,12 +131,11 @@ DEBLOCK_AVX2 inline void scatter8(std::int32_t* row, int grid, int j, int column
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + grid * (j + i) + grid - 3), r[i]);
 }
 
-DEBLOCK_AVX2 int scatter_avx2(std::int32_t* row, int grid, int n, const GridLines& l) {
+DEBLOCK_AVX2 void scatter_avx2(std::int32_t* row, int grid, int n, const GridLines& l) {
     int j = 0;
     for (; j + 8 <= n; j += 8)
         scatter8(row, grid, j, 8, l);
     if (j < n) scatter8(row, grid, j, n - j, l);
-    return n;
 }
 
 bool has_avx2() {
@@ -146,24 +144,16 @@ bool has_avx2() {
 
 #endif
 
-// The lines from grid column `done` on.
-GridLines from(const GridLines& l, int done) {
-    GridLines rest;
-    for (std::size_t k = 0; k < rest.size(); ++k)
-        rest[k] = l[k] + done;
-    return rest;
-}
-
 } // namespace
 
 void gather_grid(const std::int32_t* row, int grid, int n, const GridLines& lines) {
-    int done = 0;
 #if DEBLOCK_X86_LEVELS
-    if (has_avx2()) done = gather_avx2(row, grid, n, lines);
+    if (has_avx2()) { // every column, the last group too
+        gather_avx2(row, grid, n, lines);
+        return;
+    }
 #endif
-    const GridLines l = from(lines, done);
-    row += grid * done;
-    n -= done;
+    const GridLines& l = lines;
     if (grid == 8)
         gather_places(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
     else
@@ -171,13 +161,13 @@ void gather_grid(const std::int32_t* row, int grid, int n, const GridLines& line
 }
 
 void scatter_grid(std::int32_t* row, int grid, int n, const GridLines& lines) {
-    int done = 0;
 #if DEBLOCK_X86_LEVELS
-    if (has_avx2()) done = scatter_avx2(row, grid, n, lines);
+    if (has_avx2()) { // every column, the last group too
+        scatter_avx2(row, grid, n, lines);
+        return;
+    }
 #endif
-    const GridLines l = from(lines, done);
-    row += grid * done;
-    n -= done;
+    const GridLines& l = lines;
     if (grid == 8)
         scatter_places(row, n, l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
     else
