@@ -138,7 +138,8 @@ inline U32x8 blue_green(U32x8 px) {
     return (U32x8)_mm256_shuffle_epi8((__m256i)px, order);
 }
 inline U32x8 red_100(U32x8 px) {
-    const __m256i order = _mm256_setr_epi32(kR, kR + 4, kR + 8, kR + 12, kR, kR + 4, kR + 8, kR + 12);
+    const __m256i order =
+        _mm256_setr_epi32(kR, kR + 4, kR + 8, kR + 12, kR, kR + 4, kR + 8, kR + 12);
     return (U32x8)_mm256_shuffle_epi8((__m256i)px, order) | (U32x8{} + (100u << 16));
 }
 #endif
@@ -243,7 +244,8 @@ void frame_row_to_planes_exact(const std::uint8_t* pixels, int count, std::int32
 // Y comes out of each N whole: R = Y + cv + (140 cv + 500) / 1000, G = Y + (500 - 395 cu -
 // 581 cv) / 1000, B = Y + 2 cu + (32 cu + 500) / 1000, the fractions rounded down. Their
 // numerators, plus 18000, 124000 and 4000, are valid N for bytes U and V; red's and blue's fit
-// 16 bits, so those channels run on sixteen-bit lanes, two registers of samples at a time.
+// 16 bits, so those channels run on sixteen-bit lanes, two registers of samples at a time, and
+// a group of the marks is two such steps.
 //
 // Blue's numerator is never a multiple of 1000 (32 cu + 500 is no multiple of 8). Red's is
 // where cv = 25 + 50 j; the plain sums are then k - 0.5 + d and k + d', with d the rounding
@@ -261,35 +263,40 @@ void planes_row_to_frame_exact(const std::int32_t* y, const std::int32_t* u, con
             k43 = kept(W{} + 43), k18 = kept(W{} + 18), k124 = kept(W{} + 124);
     const W k140 = kept(W{} + 140); // one multiply, not the five shifts and adds of 140 cv
     const W k7fff = kept(W{} + 0x7FFF);
-    const int end = whole_groups<2 * h>(
-        count,
-        [&](int i) {
-            const W ys = packs(load<V>(y + i), load<V>(y + i + h));
-            const W us = packs(load<V>(u + i), load<V>(u + i + h));
-            const W vs = packs(load<V>(v + i), load<V>(v + i + h));
-            // Y within -2048 ... 2047 and bytes U and V (a saturated sample is outside too):
-            // top bit set where a sample is outside.
-            const W outside = adds_u16(((ys + 2048) & ~4095) | ((us | vs) & ~255), k7fff);
-            const W cu = us - 128, cv = vs - 128;
-            const W below = (W)(vs == k153) & less(ys, k4);
-            const W r = ys + cv + thousandths(cv * k140 + 18500) - k18 +
-                        (below | ((W)(vs == k203) & less(ys, k43)));
-            const W b = ys + cu + cu + thousandths((cu << 5) + 4500) - 4;
-            const V ng_lo = madd(unpack_lo(cu, cv), V{} + pair(-395, -581)) + 124500;
-            const V ng_hi = madd(unpack_hi(cu, cv), V{} + pair(-395, -581)) + 124500;
-            const V qg_lo = thousandths(ng_lo), qg_hi = thousandths(ng_hi);
-            const W g = ys + packs(qg_lo, qg_hi) - k124;
-            const W bg = byte_range(b) | byte_range(g) << 8;
-            store(pixels + 4 * i, unpack_lo(bg, byte_range(r)));
-            store(pixels + 4 * (i + h), unpack_hi(bg, byte_range(r)));
-            const unsigned lo = marked(unpack_lo(outside, outside) | whole(qg_lo, ng_lo));
-            const unsigned hi = marked(unpack_hi(outside, outside) | whole(qg_hi, ng_hi));
-            return lo | hi << h;
-        },
-        [&](int k) {
-            const std::uint32_t p = yuv_to_pixel(y[k], u[k], v[k]);
-            std::memcpy(pixels + 4 * k, &p, 4);
-        });
+    const auto convert = [&](int i) {
+        const W ys = packs(load<V>(y + i), load<V>(y + i + h));
+        const W us = packs(load<V>(u + i), load<V>(u + i + h));
+        const W vs = packs(load<V>(v + i), load<V>(v + i + h));
+        // Y within -2048 ... 2047 and bytes U and V (a saturated sample is outside too):
+        // top bit set where a sample is outside.
+        const W outside = adds_u16(((ys + 2048) & ~4095) | ((us | vs) & ~255), k7fff);
+        const W cu = us - 128, cv = vs - 128;
+        const W below = (W)(vs == k153) & less(ys, k4);
+        const W r = ys + cv + thousandths(cv * k140 + 18500) - k18 +
+                    (below | ((W)(vs == k203) & less(ys, k43)));
+        const W b = ys + cu + cu + thousandths((cu << 5) + 4500) - 4;
+        const V ng_lo = madd(unpack_lo(cu, cv), V{} + pair(-395, -581)) + 124500;
+        const V ng_hi = madd(unpack_hi(cu, cv), V{} + pair(-395, -581)) + 124500;
+        const V qg_lo = thousandths(ng_lo), qg_hi = thousandths(ng_hi);
+        const W g = ys + packs(qg_lo, qg_hi) - k124;
+        const W bg = byte_range(b) | byte_range(g) << 8;
+        store(pixels + 4 * i, unpack_lo(bg, byte_range(r)));
+        store(pixels + 4 * (i + h), unpack_hi(bg, byte_range(r)));
+        const unsigned lo = marked(unpack_lo(outside, outside) | whole(qg_lo, ng_lo));
+        const unsigned hi = marked(unpack_hi(outside, outside) | whole(qg_hi, ng_hi));
+        return lo | hi << h;
+    };
+    const auto redo = [&](int k) {
+        const std::uint32_t p = yuv_to_pixel(y[k], u[k], v[k]);
+        std::memcpy(pixels + 4 * k, &p, 4);
+    };
+    int end = whole_groups<4 * h>(
+        count, [&](int i) { return convert(i) | convert(i + 2 * h) << 2 * h; }, redo);
+    if (end + 2 * h <= count) { // one pair of registers of pixels left
+        for (unsigned bits = convert(end); bits != 0; bits &= bits - 1)
+            redo(end + __builtin_ctz(bits));
+        end += 2 * h;
+    }
     planes_row_to_frame_plain(y + end, u + end, v + end, count - end, pixels + 4 * end);
 }
 
