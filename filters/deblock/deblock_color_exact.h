@@ -18,6 +18,7 @@
 
 #include "deblock_color.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
@@ -189,8 +190,9 @@ inline int whole_groups(int count, Group group, Redo redo) {
     unsigned what[kGroups];
     int i = 0;
     while (i + n <= count) {
+        const int end = i + n * std::min(kGroups, (count - i) / n); // one test per group
         int marks = 0;
-        for (int g = 0; g < kGroups && i + n <= count; ++g, i += n) {
+        for (; i < end; i += n) {
             const unsigned bits = group(i);
             where[marks] = i;
             what[marks] = bits;
@@ -206,8 +208,8 @@ inline int whole_groups(int count, Group group, Redo redo) {
 // Y and U stay within 500 ... 255500 and 17320 ... 239680 thousandths, so they need no limits.
 // V lies within -28325 ... 285325; 29000 more makes it a valid N, and 29 less after the division
 // gives V rounded down, limited to 0 ... 255 then. The constants go in with R through its partner
-// in the pair, 100. A group is two registers of pixels, which halves the bookkeeping of the
-// marks per pixel.
+// in the pair, 100. A group is four registers of pixels, which spreads the bookkeeping of the
+// marks over that many.
 template <class V>
 void frame_row_to_planes_exact(const std::uint8_t* pixels, int count, std::int32_t* y,
                                std::int32_t* u, std::int32_t* v) {
@@ -231,13 +233,16 @@ void frame_row_to_planes_exact(const std::uint8_t* pixels, int count, std::int32
         u[k] = s.u;
         v[k] = s.v;
     };
-    int end = whole_groups<2 * h>(
-        count, [&](int i) { return convert(i) | convert(i + h) << h; }, redo);
-    if (end + h <= count) { // one register of pixels left
+    int end = whole_groups<4 * h>(
+        count,
+        [&](int i) {
+            return convert(i) | convert(i + h) << h | convert(i + 2 * h) << 2 * h |
+                   convert(i + 3 * h) << 3 * h;
+        },
+        redo);
+    for (; end + h <= count; end += h) // up to three registers of pixels left
         for (unsigned bits = convert(end); bits != 0; bits &= bits - 1)
             redo(end + __builtin_ctz(bits));
-        end += h;
-    }
     frame_row_to_planes_plain(pixels + 4 * end, count - end, y + end, u + end, v + end);
 }
 
