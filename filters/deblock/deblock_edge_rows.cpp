@@ -210,16 +210,20 @@ DEBLOCK_BODY void apply_body(std::int32_t* __restrict pm2, std::int32_t* __restr
 template <bool Narrow>
 DEBLOCK_BODY void apply_runs(const EdgeLines& l, const std::int32_t* strength, int n,
                              const PackedDecisions& d) {
-    const Pick<true> decide(d);
     int i = 0;
 #if DEBLOCK_X86_LEVELS
     if constexpr (Narrow) {
-        for (;;) {
-            i = apply_edges_narrow_avx2(l, strength, i, n, d);
-            if (n - i < kNarrowBlock) break;
+        i = apply_edges_narrow_avx2(l, strength, 0, n, d);
+        if (i == n) return; // the usual row: every position in 16-bit lanes, nothing else to set up
+    }
+#endif
+    const Pick<true> decide(d);
+#if DEBLOCK_X86_LEVELS
+    if constexpr (Narrow) {
+        while (n - i >= kNarrowBlock) { // a block the 16-bit lanes left, then on with them
             apply_body(l.pm2 + i, l.pm1 + i, l.p0 + i, l.p1 + i, l.p2 + i, l.p3 + i, strength + i,
                        kNarrowBlock, decide);
-            i += kNarrowBlock;
+            i = apply_edges_narrow_avx2(l, strength, i + kNarrowBlock, n, d);
         }
     }
 #endif
