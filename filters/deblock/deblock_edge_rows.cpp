@@ -3,6 +3,10 @@
 #include "deblock_edge_rows_narrow.h"
 #include "deblock_vector_level.h"
 
+#if DEBLOCK_X86_LEVELS
+#include <immintrin.h>
+#endif
+
 // The loops below are compiled once per vector level (see deblock_vector_level.h); each call
 // takes the form of the level in use. The bodies are inlined into every form.
 #if defined(__GNUC__)
@@ -124,6 +128,43 @@ DEBLOCK_BODY void strengths_body(const std::int32_t* __restrict d0,
     }
 }
 
+#if DEBLOCK_X86_LEVELS
+#define DEBLOCK_AVX2_BODY inline __attribute__((target("avx2"), always_inline))
+
+// Four strengths from four sums d (as in strengths_body) and the weights from w0 + i on: limited to
+// 255 as a double, one minpd (minpd(s, 255) is s < 255 ? s : 255, as in strengths_body), then
+// truncated. Left to itself the compiler truncates first and picks 255 by the compare's mask,
+// which it must narrow from 64-bit lanes: eight instructions more per eight positions.
+DEBLOCK_AVX2_BODY __m128i four_strengths(__m128i d, const double* w0, const double* w1,
+                                         const double* w2, int i) {
+    const __m256d w = _mm256_add_pd(_mm256_loadu_pd(w0 + i), _mm256_loadu_pd(w2 + i));
+    const __m256d s =
+        _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(d), w), _mm256_loadu_pd(w1 + i));
+    return _mm256_cvttpd_epi32(_mm256_min_pd(s, _mm256_set1_pd(255.0)));
+}
+
+DEBLOCK_AVX2_BODY __m256i load8(const std::int32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// strengths_body at AVX2: the same double operations in the same order, eight positions at a
+// time; the tail goes through strengths_body.
+DEBLOCK_AVX2_BODY void strengths_avx2_body(const std::int32_t* d0, const std::int32_t* d1,
+                                           const std::int32_t* d2, const double* w0,
+                                           const double* w1, const double* w2, int n,
+                                           std::int32_t* out) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i d = _mm256_abs_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(load8(d0 + i), load8(d1 + i)), load8(d2 + i)));
+        const __m128i lo = four_strengths(_mm256_castsi256_si128(d), w0, w1, w2, i);
+        const __m128i hi = four_strengths(_mm256_extracti128_si256(d, 1), w0, w1, w2, i + 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_set_m128i(hi, lo));
+    }
+    strengths_body(d0 + i, d1 + i, d2 + i, w0 + i, w1 + i, w2 + i, n - i, out + i);
+}
+#endif
+
 DEBLOCK_BODY void sum_body(const std::int32_t* __restrict strength, int n, std::int64_t* sum,
                            std::int32_t* count) {
     std::int32_t s = 0, c = 0; // at most 255 per position: a row of 2^23 positions fits
@@ -243,7 +284,7 @@ struct RowForm {
 
 // Defines the loops of one level and their RowForm `form`; `target` is the level's target
 // attribute (none for the base level), `narrow` whether it has the 16-bit edge operations.
-#define DEBLOCK_ROW_FORM(form, target, narrow)                                                     \
+#define DEBLOCK_ROW_FORM(form, target, narrow, strengths_loop)                                     \
     target void form##_measure(const std::int32_t* r_1, const std::int32_t* r0,                    \
                                const std::int32_t* r1, const std::int32_t* r2, int n,              \
                                std::int32_t* d, double* weight) {                                  \
@@ -252,7 +293,7 @@ struct RowForm {
     target void form##_strengths(const std::int32_t* d0, const std::int32_t* d1,                   \
                                  const std::int32_t* d2, const double* w0, const double* w1,       \
                                  const double* w2, int n, std::int32_t* out) {                     \
-        strengths_body(d0, d1, d2, w0, w1, w2, n, out);                                            \
+        strengths_loop(d0, d1, d2, w0, w1, w2, n, out);                                            \
     }                                                                                              \
     target void form##_sum(const std::int32_t* strength, int n, std::int64_t* sum,                 \
                            std::int32_t* count) {                                                  \
@@ -267,10 +308,10 @@ struct RowForm {
     }                                                                                              \
     constexpr RowForm form = {form##_measure, form##_strengths, form##_sum, form##_apply};
 
-DEBLOCK_ROW_FORM(base_form, , false)
+DEBLOCK_ROW_FORM(base_form, , false, strengths_body)
 #if DEBLOCK_X86_LEVELS
-DEBLOCK_ROW_FORM(avx2_form, __attribute__((target("avx2"))), true)
-DEBLOCK_ROW_FORM(avx512_form, __attribute__((target("avx512f"))), true)
+DEBLOCK_ROW_FORM(avx2_form, __attribute__((target("avx2"))), true, strengths_avx2_body)
+DEBLOCK_ROW_FORM(avx512_form, __attribute__((target("avx512f"))), true, strengths_body)
 #endif
 
 const RowForm& row_form() {
