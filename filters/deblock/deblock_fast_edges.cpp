@@ -64,7 +64,7 @@ void EdgeRows::act(const EdgeLines& lines, int positions, int n) {
 }
 
 void EdgeRows::gather_row(int y) {
-    const GridLines l = slot_lines(y % 2);
+    const GridLines& l = slot_lines(y % 2);
     const std::int32_t* r = row(y);
     gather_grid(r, grid_, full_columns_, l);
     for (int j = full_columns_; j < columns_; ++j) // the last grid line, short of two places
@@ -75,7 +75,7 @@ void EdgeRows::gather_row(int y) {
 }
 
 void EdgeRows::scatter_row(int y) {
-    const GridLines l = slot_lines(y % 2);
+    const GridLines& l = slot_lines(y % 2);
     std::int32_t* r = row(y);
     scatter_grid(r, grid_, full_columns_, l);
     for (int j = full_columns_; j < columns_; ++j)
@@ -117,7 +117,7 @@ void EdgeRows::vertical_rows(int end) {
         const std::size_t after = static_cast<std::size_t>((y + 1) % 3) * n;
         strengths(&d_[before], &d_[at], &d_[after], &weight_[before], &weight_[at], &weight_[after],
                   padded_, strength_.data());
-        const GridLines l = slot_lines(y % 2);
+        const GridLines& l = slot_lines(y % 2);
         act({l[0], l[1], l[2], l[3], l[4], l[5]}, columns_, padded_);
         scatter_row(y);
     }
