@@ -96,6 +96,11 @@ PackedDecisions pack_decisions(const std::array<Decision, 256>& table) {
         packed.first[static_cast<std::size_t>(k)] = 256;
         packed.code[static_cast<std::size_t>(k)] = packed.code[static_cast<std::size_t>(runs - 1)];
     }
+    for (std::size_t k = 0; k < kDecisionRuns; ++k) {
+        packed.lanes_first[k].fill(static_cast<std::int16_t>(packed.first[k]));
+        packed.lanes_low[k].fill(static_cast<std::int16_t>(packed.code[k] & 0xFFFF));
+        packed.lanes_high[k].fill(static_cast<std::int16_t>(packed.code[k] >> 16));
+    }
     return packed;
 }
 

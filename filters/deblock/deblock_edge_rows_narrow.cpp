@@ -79,13 +79,12 @@ DEBLOCK_NARROW V outside(V a) {
     return _mm256_add_epi16(a, splat(-kNarrowLow));
 }
 
-// The low and high 16 bits of the packed decisions of the runs (see PackedDecision: the limits
-// in the low half, the three operations in bits 0 ... 10 of the high half).
-struct Runs {
-    V first[kDecisionRuns];
-    V low[kDecisionRuns];
-    V high[kDecisionRuns];
-};
+// Sixteen lanes of a run's first strength or of the low or high 16 bits of its packed decision
+// (see PackedDecision: the limits in the low half, the three operations in bits 0 ... 10 of the
+// high half), loaded where they are used rather than kept in registers that the rest needs.
+DEBLOCK_NARROW V lanes(const std::array<std::int16_t, 16>& x) {
+    return _mm256_loadu_si256(reinterpret_cast<const V*>(x.data()));
+}
 
 } // namespace
 
@@ -93,13 +92,6 @@ __attribute__((target("avx2"))) int apply_edges_narrow_avx2(const EdgeLines& l,
                                                             const std::int32_t* strength, int begin,
                                                             int n, const PackedDecisions& d) {
     static_assert(kNarrowHigh == -kNarrowLow - 1 && -kNarrowLow == 1 << 13, "see the proof above");
-    Runs runs;
-    for (int k = 0; k < kDecisionRuns; ++k) {
-        const auto z = static_cast<std::size_t>(k);
-        runs.first[k] = splat(d.first[z]);
-        runs.low[k] = splat(static_cast<int>(d.code[z] & 0xFFFF));
-        runs.high[k] = splat(static_cast<int>(d.code[z] >> 16));
-    }
     const V zero = _mm256_setzero_si256(), low_byte = splat(0xFF), seven = splat(7);
     const V op_third_or_meet = splat(2), op_medium_step = splat(3), op_medium_or_meet = splat(4),
             op_strong_ramp = splat(5);
@@ -116,11 +108,11 @@ __attribute__((target("avx2"))) int apply_edges_narrow_avx2(const EdgeLines& l,
         if (!_mm256_testz_si256(any, high_bits)) break;
         // The decision of each strength: the last run whose first strength it reaches.
         const V s = load16(strength + i);
-        V low = runs.low[0], high = runs.high[0];
-        for (int k = 1; k < kDecisionRuns; ++k) {
-            const V before = less(s, runs.first[k]);
-            low = pick(before, low, runs.low[k]);
-            high = pick(before, high, runs.high[k]);
+        V low = lanes(d.lanes_low[0]), high = lanes(d.lanes_high[0]);
+        for (std::size_t k = 1; k < kDecisionRuns; ++k) {
+            const V before = less(s, lanes(d.lanes_first[k]));
+            low = pick(before, low, lanes(d.lanes_low[k]));
+            high = pick(before, high, lanes(d.lanes_high[k]));
         }
         const V a = _mm256_and_si256(low, low_byte), b = _mm256_srli_epi16(low, 8);
         const V first = _mm256_and_si256(high, seven);
