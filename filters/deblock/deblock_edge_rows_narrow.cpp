@@ -61,9 +61,13 @@ DEBLOCK_NARROW V less(V a, V b) {
 DEBLOCK_NARROW V equal(V a, V b) {
     return _mm256_cmpeq_epi16(a, b);
 }
-// x where the mask m is set, else y.
+// x where the mask m is set, else y. Every mask here has whole 16-bit lanes set or clear, which
+// vpblendvb alone handles; written as _mm256_blendv_epi8 the compiler first recomputed every mask
+// byte by byte (one compare more per mask), not knowing that.
 DEBLOCK_NARROW V pick(V m, V x, V y) {
-    return _mm256_blendv_epi8(y, x, m);
+    V picked;
+    asm("vpblendvb %3, %2, %1, %0" : "=x"(picked) : "x"(y), "x"(x), "x"(m));
+    return picked;
 }
 DEBLOCK_NARROW V add(V a, V b) {
     return _mm256_add_epi16(a, b);
