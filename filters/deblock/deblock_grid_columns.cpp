@@ -112,11 +112,14 @@ DEBLOCK_AVX2 inline void gather8(const std::int32_t* row, int grid, int j, int c
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(l[k] + j), r[k]);
 }
 
+// The lines are copied into locals first: a vector store may write anything as far as the
+// compiler knows, so it would load every array's address again for each group.
 DEBLOCK_AVX2 void gather_avx2(const std::int32_t* row, int grid, int n, const GridLines& l) {
+    const GridLines lines = l;
     int j = 0;
     for (; j + 8 <= n; j += 8)
-        gather8(row, grid, j, 8, l);
-    if (j < n) gather8(row, grid, j, n - j, l);
+        gather8(row, grid, j, 8, lines);
+    if (j < n) gather8(row, grid, j, n - j, lines);
 }
 
 // The last group of fewer than eight columns reads the arrays' room beyond n and writes only
@@ -132,10 +135,11 @@ DEBLOCK_AVX2 inline void scatter8(std::int32_t* row, int grid, int j, int column
 }
 
 DEBLOCK_AVX2 void scatter_avx2(std::int32_t* row, int grid, int n, const GridLines& l) {
+    const GridLines lines = l; // see gather_avx2
     int j = 0;
     for (; j + 8 <= n; j += 8)
-        scatter8(row, grid, j, 8, l);
-    if (j < n) scatter8(row, grid, j, n - j, l);
+        scatter8(row, grid, j, 8, lines);
+    if (j < n) scatter8(row, grid, j, n - j, lines);
 }
 
 bool has_avx2() {
