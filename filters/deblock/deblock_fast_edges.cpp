@@ -44,9 +44,9 @@ EdgeRows::EdgeRows(const PlaneRows& plane, int h, int grid, const DecisionTable&
     for (std::size_t slot = 0; slot < slots_.size(); ++slot)
         for (std::size_t k = 0; k < kGridPlaces; ++k)
             slots_[slot][k] = lines_.data() + (slot * kGridPlaces + k) * n;
-    d_.resize(3 * n + longest);
-    weight_.resize(3 * n + longest);
-    strength_.resize(longest);
+    d_.reset(new std::int32_t[3 * n + longest]);
+    weight_.reset(new double[3 * n + longest]);
+    strength_.reset(new std::int32_t[longest]);
 }
 
 // The strengths a sample frame collected go to the caller's sample when the pass is over.
@@ -59,8 +59,8 @@ EdgeRows::~EdgeRows() {
 
 // Padding lines are zeros, and every edge operation leaves a line of zeros as it is.
 void EdgeRows::act(const EdgeLines& lines, int positions, int n) {
-    if (sample_) sum_strengths(strength_.data(), positions, &sum_, &count_);
-    apply_edges(lines, strength_.data(), n, codes_);
+    if (sample_) sum_strengths(strength_.get(), positions, &sum_, &count_);
+    apply_edges(lines, strength_.get(), n, codes_);
 }
 
 void EdgeRows::gather_row(int y) {
@@ -116,7 +116,7 @@ void EdgeRows::vertical_rows(int end) {
         const std::size_t at = static_cast<std::size_t>(y % 3) * n;
         const std::size_t after = static_cast<std::size_t>((y + 1) % 3) * n;
         strengths(&d_[before], &d_[at], &d_[after], &weight_[before], &weight_[at], &weight_[after],
-                  padded_, strength_.data());
+                  padded_, strength_.get());
         const GridLines& l = slot_lines(y % 2);
         act({l[0], l[1], l[2], l[3], l[4], l[5]}, columns_, padded_);
         scatter_row(y);
@@ -130,7 +130,7 @@ void EdgeRows::horizontal_row(int y) {
     const std::int32_t* d = &d_[base];
     const double* weight = &weight_[base];
     // Position x uses the lines of columns x - 1, x and x + 1.
-    strengths(d, d + 1, d + 2, weight, weight + 1, weight + 2, w_ - 2, strength_.data());
+    strengths(d, d + 1, d + 2, weight, weight + 1, weight + 2, w_ - 2, strength_.get());
     act({row(y - 2) + 1, row(y - 1) + 1, row(y) + 1, row(y + 1) + 1, row(y + 2) + 1,
          row(y + 3) + 1},
         w_ - 2, w_ - 2);

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace deblock {
@@ -89,9 +90,13 @@ class EdgeRows {
     int padded_;
     std::vector<std::int32_t> lines_; // two rows of gathered places, kGridPlaces arrays each
     std::array<GridLines, 2> slots_;  // the arrays of each row in lines_
-    std::vector<std::int32_t> d_;     // three rows of step measures per grid column, then one
-    std::vector<double> weight_;      //   row of per-column measures for horizontal edges
-    std::vector<std::int32_t> strength_;
+    // Three rows of step measures per grid column, then one row of per-column measures for
+    // horizontal edges; and a row of strengths. Left as allocated: every element is measured
+    // before it is read, and clearing them for every frame cost about a sixth of an instruction
+    // per pixel at 640x360.
+    std::unique_ptr<std::int32_t[]> d_;
+    std::unique_ptr<double[]> weight_;
+    std::unique_ptr<std::int32_t[]> strength_;
     int pending_line_ = -1; // the horizontal grid row whose lines are measured, until it runs
     int first_row_;
     int next_row_;
