@@ -96,10 +96,16 @@ PackedDecisions pack_decisions(const std::array<Decision, 256>& table) {
         packed.first[static_cast<std::size_t>(k)] = 256;
         packed.code[static_cast<std::size_t>(k)] = packed.code[static_cast<std::size_t>(runs - 1)];
     }
+    packed.field_tables = {};
     for (std::size_t k = 0; k < kDecisionRuns; ++k) {
         packed.lanes_first[k].fill(static_cast<std::int16_t>(packed.first[k]));
-        packed.lanes_low[k].fill(static_cast<std::int16_t>(packed.code[k] & 0xFFFF));
-        packed.lanes_high[k].fill(static_cast<std::int16_t>(packed.code[k] >> 16));
+        const PackedDecision c = packed.code[k];
+        const std::uint32_t fields[] = {c & 0xFF, c >> 8 & 0xFF, c >> 16 & 7, c >> 20 & 7,
+                                        c >> 24 & 7};
+        for (std::size_t f = 0; f < packed.field_tables.size(); ++f) {
+            packed.field_tables[f][k] = static_cast<std::uint8_t>(fields[f]);
+            packed.field_tables[f][16 + k] = static_cast<std::uint8_t>(fields[f]);
+        }
     }
     return packed;
 }

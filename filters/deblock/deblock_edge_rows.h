@@ -33,9 +33,11 @@ struct PackedDecisions {
     bool in_runs; // the table is runs: strength s takes code[k] for the last k with first[k] <= s
     std::array<std::int32_t, kDecisionRuns> first; // first[0] is 0; runs not needed start at 256
     std::array<PackedDecision, kDecisionRuns> code;
-    // The same runs as sixteen 16-bit lanes each, for the 16-bit edge operations: first[k], and
-    // the low and high halves of code[k].
-    std::array<std::array<std::int16_t, 16>, kDecisionRuns> lanes_first, lanes_low, lanes_high;
+    // For the 16-bit edge operations: first[k] in sixteen 16-bit lanes, and the five fields of
+    // code[k] (a, b and the three operations) as byte k of a table of each field, repeated in
+    // both 16-byte halves for a byte shuffle by the run's number.
+    std::array<std::array<std::int16_t, 16>, kDecisionRuns> lanes_first;
+    std::array<std::array<std::uint8_t, 32>, 5> field_tables;
 };
 // The decisions for every strength 0 ... 255.
 PackedDecisions pack_decisions(const std::array<Decision, 256>& table);

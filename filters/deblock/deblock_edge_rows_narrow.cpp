@@ -83,11 +83,14 @@ DEBLOCK_NARROW V outside(V a) {
     return _mm256_add_epi16(a, splat(-kNarrowLow));
 }
 
-// Sixteen lanes of a run's first strength or of the low or high 16 bits of its packed decision
-// (see PackedDecision: the limits in the low half, the three operations in bits 0 ... 10 of the
-// high half), loaded where they are used rather than kept in registers that the rest needs.
-DEBLOCK_NARROW V lanes(const std::array<std::int16_t, 16>& x) {
+// A run's first strength in sixteen lanes, or a table of one field of the runs' decisions (see
+// PackedDecisions), loaded where they are used rather than kept in registers that the rest needs.
+template <class T> DEBLOCK_NARROW V lanes(const std::array<T, 32 / sizeof(T)>& x) {
     return _mm256_loadu_si256(reinterpret_cast<const V*>(x.data()));
+}
+// Each lane's entry of `table` at its run.
+DEBLOCK_NARROW V field(const std::array<std::uint8_t, 32>& table, V run) {
+    return _mm256_shuffle_epi8(lanes(table), run);
 }
 
 } // namespace
@@ -96,7 +99,7 @@ __attribute__((target("avx2"))) int apply_edges_narrow_avx2(const EdgeLines& l,
                                                             const std::int32_t* strength, int begin,
                                                             int n, const PackedDecisions& d) {
     static_assert(kNarrowHigh == -kNarrowLow - 1 && -kNarrowLow == 1 << 13, "see the proof above");
-    const V zero = _mm256_setzero_si256(), low_byte = splat(0xFF), seven = splat(7);
+    const V zero = _mm256_setzero_si256();
     const V op_third_or_meet = splat(2), op_medium_step = splat(3), op_medium_or_meet = splat(4),
             op_strong_ramp = splat(5);
     const V high_bits = splat(0xC000);
@@ -112,16 +115,16 @@ __attribute__((target("avx2"))) int apply_edges_narrow_avx2(const EdgeLines& l,
         if (!_mm256_testz_si256(any, high_bits)) break;
         // The decision of each strength: the last run whose first strength it reaches.
         const V s = load16(strength + i);
-        V low = lanes(d.lanes_low[0]), high = lanes(d.lanes_high[0]);
-        for (std::size_t k = 1; k < kDecisionRuns; ++k) {
-            const V before = less(s, lanes(d.lanes_first[k]));
-            low = pick(before, low, lanes(d.lanes_low[k]));
-            high = pick(before, high, lanes(d.lanes_high[k]));
-        }
-        const V a = _mm256_and_si256(low, low_byte), b = _mm256_srli_epi16(low, 8);
-        const V first = _mm256_and_si256(high, seven);
-        const V second = _mm256_and_si256(_mm256_srli_epi16(high, 4), seven);
-        const V third = _mm256_srli_epi16(high, 8);
+        // The runs' first strengths rise, so that run is the number of them s reaches; it picks
+        // each field from its table by a byte shuffle, and the index's high byte 0x80 makes
+        // each lane's high byte 0.
+        V run = splat(0x8000 + kDecisionRuns - 1);
+        for (std::size_t k = 1; k < kDecisionRuns; ++k)
+            run = add(run, less(s, lanes(d.lanes_first[k]))); // -1 where s is before run k
+        const auto& table = d.field_tables;
+        const V a = field(table[0], run), b = field(table[1], run);
+        const V first = field(table[2], run), second = field(table[3], run),
+                third = field(table[4], run);
         // The operation, as the 32-bit form picks it.
         const V dv = sub(v0, v1);
         const V jump = _mm256_abs_epi16(dv);
