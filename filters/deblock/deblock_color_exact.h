@@ -44,6 +44,14 @@ constexpr bool magic_divides_exactly() {
     return true;
 }
 static_assert(magic_divides_exactly(), "the multiply-high must divide every N by 1000 exactly");
+// For 0 <= N < 59999 the multiply-high of N itself does, with 9 bits more: N * kMagic / 2^25
+// is N / 1000 plus less than 0.00061.
+constexpr bool magic_divides_small_exactly() {
+    for (std::uint32_t x = 0; x < 59999; ++x)
+        if ((x * kMagic) >> 25 != x / 1000) return false;
+    return true;
+}
+static_assert(magic_divides_small_exactly(), "the multiply-high must divide small N exactly");
 
 // The operations of each width, on 32-bit lanes (U32) or 16-bit ones (U16): the instructions
 // of the same names. max_i16 and min_i16 take the lanes as signed, and on lanes holding an int16
@@ -74,6 +82,17 @@ inline U32x4 unpack_lo(U16x8 a, U16x8 b) {
 }
 inline U32x4 unpack_hi(U16x8 a, U16x8 b) {
     return (U32x4)_mm_unpackhi_epi16((__m128i)a, (__m128i)b);
+}
+// Bytes: packus narrows each signed 16-bit lane to 0 ... 255 (a's lanes, then b's, in each
+// 128-bit half); bytes_lo and bytes_hi interleave the bytes of the low or high halves of a and b.
+inline U16x8 packus(U16x8 a, U16x8 b) {
+    return (U16x8)_mm_packus_epi16((__m128i)a, (__m128i)b);
+}
+inline U16x8 bytes_lo(U16x8 a, U16x8 b) {
+    return (U16x8)_mm_unpacklo_epi8((__m128i)a, (__m128i)b);
+}
+inline U16x8 bytes_hi(U16x8 a, U16x8 b) {
+    return (U16x8)_mm_unpackhi_epi8((__m128i)a, (__m128i)b);
 }
 inline unsigned marked(U32x4 m) {
     return static_cast<unsigned>(_mm_movemask_ps((__m128)m));
@@ -116,6 +135,15 @@ inline U32x8 unpack_lo(U16x16 a, U16x16 b) {
 inline U32x8 unpack_hi(U16x16 a, U16x16 b) {
     return (U32x8)_mm256_unpackhi_epi16((__m256i)a, (__m256i)b);
 }
+inline U16x16 packus(U16x16 a, U16x16 b) {
+    return (U16x16)_mm256_packus_epi16((__m256i)a, (__m256i)b);
+}
+inline U16x16 bytes_lo(U16x16 a, U16x16 b) {
+    return (U16x16)_mm256_unpacklo_epi8((__m256i)a, (__m256i)b);
+}
+inline U16x16 bytes_hi(U16x16 a, U16x16 b) {
+    return (U16x16)_mm256_unpackhi_epi8((__m256i)a, (__m256i)b);
+}
 inline unsigned marked(U32x8 m) {
     return static_cast<unsigned>(_mm256_movemask_ps((__m256)m));
 }
@@ -148,6 +176,10 @@ inline U32x8 red_100(U32x8 px) {
 // N / 1000 rounded down, for 0 <= N < 320000.
 template <class V> inline V thousandths(V n) {
     return mulhi_u16(n >> 3, V{} + kMagic) >> 6;
+}
+// The same in 16-bit lanes for 0 <= N < 59999.
+template <class W> inline W small_thousandths(W n) {
+    return mulhi_u16(n, W{} + kMagic) >> 9;
 }
 // All bits set in the lanes where n is q thousand (q < 32768: q * 1000 from its low half).
 template <class V> inline V whole(V q, V n) {
@@ -248,9 +280,9 @@ void frame_row_to_planes_exact(const std::uint8_t* pixels, int count, std::int32
 
 // Y comes out of each N whole: R = Y + cv + (140 cv + 500) / 1000, G = Y + (500 - 395 cu -
 // 581 cv) / 1000, B = Y + 2 cu + (32 cu + 500) / 1000, the fractions rounded down. Their
-// numerators, plus 18000, 124000 and 4000, are valid N for bytes U and V; red's and blue's fit
-// 16 bits, so those channels run on sixteen-bit lanes, two registers of samples at a time, and
-// a group of the marks is two such steps.
+// numerators, plus 18000, 124000 and 4000, are valid N for bytes U and V; red's and blue's stay
+// below 36300 and 8600, so those channels run on sixteen-bit lanes (small_thousandths), two
+// registers of samples at a time, and a group of the marks is two such steps.
 //
 // Blue's numerator is never a multiple of 1000 (32 cu + 500 is no multiple of 8). Red's is
 // where cv = 25 + 50 j; the plain sums are then k - 0.5 + d and k + d', with d the rounding
@@ -277,16 +309,18 @@ void planes_row_to_frame_exact(const std::int32_t* y, const std::int32_t* u, con
         const W outside = adds_u16(((ys + 2048) & ~4095) | ((us | vs) & ~255), k7fff);
         const W cu = us - 128, cv = vs - 128;
         const W below = (W)(vs == k153) & less(ys, k4);
-        const W r = ys + cv + thousandths(cv * k140 + 18500) - k18 +
+        const W r = ys + cv + small_thousandths(cv * k140 + 18500) - k18 +
                     (below | ((W)(vs == k203) & less(ys, k43)));
-        const W b = ys + cu + cu + thousandths((cu << 5) + 4500) - 4;
+        const W b = ys + cu + cu + small_thousandths((cu << 5) + 4500) - 4;
         const V ng_lo = madd(unpack_lo(cu, cv), V{} + pair(-395, -581)) + 124500;
         const V ng_hi = madd(unpack_hi(cu, cv), V{} + pair(-395, -581)) + 124500;
         const V qg_lo = thousandths(ng_lo), qg_hi = thousandths(ng_hi);
         const W g = ys + packs(qg_lo, qg_hi) - k124;
-        const W bg = byte_range(b) | byte_range(g) << 8;
-        store(pixels + 4 * i, unpack_lo(bg, byte_range(r)));
-        store(pixels + 4 * (i + h), unpack_hi(bg, byte_range(r)));
+        // Limited to bytes two registers at a time, then B, G, R and 0 interleaved per pixel.
+        const W br = packus(b, r), g0 = packus(g, W{});
+        const W bg = bytes_lo(br, g0), r0 = bytes_hi(br, g0);
+        store(pixels + 4 * i, unpack_lo(bg, r0));
+        store(pixels + 4 * (i + h), unpack_hi(bg, r0));
         const unsigned lo = marked(unpack_lo(outside, outside) | whole(qg_lo, ng_lo));
         const unsigned hi = marked(unpack_hi(outside, outside) | whole(qg_hi, ng_hi));
         return lo | hi << h;
