@@ -141,24 +141,26 @@ __attribute__((target("avx2"))) int apply_edges_narrow_avx2(const EdgeLines& l,
                             _mm256_and_si256(equal(op, op_medium_or_meet), equal(eighth, zero)));
         const V medium = _mm256_or_si256(equal(op, op_medium_step), equal(op, op_medium_or_meet));
         const V ramp = equal(op, op_strong_ramp);
-        const V step = _mm256_andnot_si256(_mm256_or_si256(equal(op, zero), ramp), splat(-1));
-        // strong_ramp.
+        // Positions that neither step nor ramp: all bits set.
+        const V no_step = _mm256_or_si256(equal(op, zero), ramp);
+        // strong_ramp; big is negated where P1 < P0 (where P1 = P0 it is 0).
         const V positive = _mm256_max_epi16(sub(jump, shr(flat, 1)), zero);
-        const V big = pick(less(v1, v0), sub(zero, positive), positive);
+        const V big = _mm256_sign_epi16(positive, sub(v1, v0));
         const V small = equal(shr(big, 3), zero);
         const V third_of_small = shr(_mm256_mullo_epi16(big, splat(11)), 5);
         const V cm2 = _mm256_and_si256(ramp, pick(small, shr(big, 2), shr(big, 3)));
-        const V cm1 =
-            pick(ramp, pick(small, third_of_small, shr(big, 2)),
-                 _mm256_and_si256(medium, pick(meet, sub(zero, quarter), sub(zero, eighth))));
-        const V c0 = pick(ramp, shr(big, 1),
-                          _mm256_and_si256(step, pick(meet, sub(zero, half), sub(zero, t))));
-        const V c1 = pick(ramp, sub(zero, shr(big, 1)),
-                          _mm256_and_si256(step, pick(meet, sub(dv, half), t)));
-        store16(pm1_line + i, add(vm1, cm1));
-        store16(p0_line + i, add(v0, c0));
+        // The changes of P-1 and P0 are kept negated (P2 moves by the negated change of P-1),
+        // which leaves one negation for each instead of one per candidate.
+        const V ncm1 = pick(ramp, sub(zero, pick(small, third_of_small, shr(big, 2))),
+                            _mm256_and_si256(medium, pick(meet, quarter, eighth)));
+        const V ramp_p1 = sub(zero, shr(big, 1));
+        const V nc0 = pick(ramp, ramp_p1, _mm256_andnot_si256(no_step, pick(meet, half, t)));
+        const V c1 =
+            pick(ramp, ramp_p1, _mm256_andnot_si256(no_step, pick(meet, sub(dv, half), t)));
+        store16(pm1_line + i, sub(vm1, ncm1));
+        store16(p0_line + i, sub(v0, nc0));
         store16(p1_line + i, add(v1, c1));
-        store16(p2_line + i, sub(v2, cm1));
+        store16(p2_line + i, add(v2, ncm1));
         if (!_mm256_testz_si256(cm2, cm2)) { // the outer samples move with strong_ramp alone
             add_wide(pm2_line + i, cm2);
             add_wide(p3_line + i, sub(zero, cm2));
