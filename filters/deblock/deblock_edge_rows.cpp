@@ -121,9 +121,12 @@ DEBLOCK_BODY void measure_body(const std::int32_t* __restrict r_1,
         const std::int32_t m = r0[i] - r1[i];
         const std::int32_t b = r1[i] - r2[i];
         d[i] = m - ((a + b) >> 1);
-        // edge_weight: the double product of g with itself is the rounded integer product.
+        // edge_weight, 1.5 / (1 + g * g * 0.0078125): the double product of g with itself is the
+        // rounded integer product. Numerator and denominator times 128 give the same double
+        // with one multiply less: scaling by a power of two is exact and does not change how
+        // the sum or the quotient rounds.
         const double g = static_cast<double>(magnitude(a) + magnitude(b));
-        weight[i] = 1.5 / (1.0 + g * g * 0.0078125);
+        weight[i] = 192.0 / (128.0 + g * g);
     }
 }
 

@@ -141,7 +141,7 @@ __attribute__((target("avx2"))) int apply_edges_narrow_avx2(const EdgeLines& l,
                             _mm256_and_si256(equal(op, op_medium_or_meet), equal(eighth, zero)));
         const V medium = _mm256_or_si256(equal(op, op_medium_step), equal(op, op_medium_or_meet));
         const V ramp = equal(op, op_strong_ramp);
-        // Positions that neither step nor ramp: all bits set.
+        // All bits set where the operation is no step: nothing or strong_ramp.
         const V no_step = _mm256_or_si256(equal(op, zero), ramp);
         // strong_ramp; big is negated where P1 < P0 (where P1 = P0 it is 0).
         const V positive = _mm256_max_epi16(sub(jump, shr(flat, 1)), zero);
