@@ -143,7 +143,9 @@ template <bool unrolled> void smooth(const Corner& k) {
 template <bool unrolled> void corners_of_row(const PlaneRows& plane, int h, int y) {
     if (!corner_row_fits(y, h)) return;
     const CornerRows rows(plane, y);
-    for (int x = 7; x < plane.w - 1 && x + kCornerColumnsRight < plane.w; x += 8)
+    // The width read once: as far as the compiler knows, a sample written might be it.
+    const int w = plane.w;
+    for (int x = 7; x < w - 1 && x + kCornerColumnsRight < w; x += 8)
         smooth<unrolled>(Corner(rows, x));
 }
 
