@@ -327,7 +327,10 @@ TEST(KeenorColour, OriginalViewComesBackThroughBothConversions) {
 // The output formed from the source (colour differences worked out again) at every vector level
 // the processor runs, against the plain conversions that store the colour differences first:
 // widths around the four- and two-pixel steps, luma far outside 0..255 and beyond 32 bits,
-// infinite and not a number, and the source as the destination.
+// infinite and not a number, and the source as the destination. Rows 3 on hold luma the single
+// precision form settles alone (random values in 0..255), the source's own luma, whose channels
+// come back within rounding of the source bytes, right at a truncation edge, which it must
+// hand to the double form, and that luma moved by a few parts in a million.
 TEST(KeenorColour, OutputFromTheSourceAtEveryLevel) {
     const double odd[] = {std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity(),
@@ -344,20 +347,22 @@ TEST(KeenorColour, OutputFromTheSourceAtEveryLevel) {
                           256.0,
                           40000.5};
     std::uint32_t seed = 300;
-    for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 37}) {
-        const int h = 3;
+    for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 37, 67}) {
+        const int h = 6;
         const std::ptrdiff_t pitch = 4 * w + 8;
         Planes p(geometry(w, h));
         const auto src = testing_support::random_bytes(static_cast<size_t>(pitch) * h, seed++);
         const auto luma = testing_support::random_bytes(static_cast<size_t>(w) * h, seed++);
+        keenor::convert_colours(p.g, src.data(), pitch, p.b, keenor::Kernels::plain, false);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const int n = y * w + x;
-                p.b.sharp_luma[p.g.at(x, y)] =
-                    n % 5 == 4 ? odd[n / 5 % std::size(odd)]
-                               : luma[static_cast<size_t>(n)] * 1.3 - 20.0 + 0.37;
+                const double own = p.b.luma[p.g.at(x, y)], random = luma[static_cast<size_t>(n)];
+                const double values[] = {random + 0.37, own, own + (random - 127.5) * 3e-8};
+                p.b.sharp_luma[p.g.at(x, y)] = y >= 3       ? values[y - 3]
+                                               : n % 5 == 4 ? odd[n / 5 % std::size(odd)]
+                                                            : random * 1.3 - 20.0 + 0.37;
             }
-        keenor::convert_colours(p.g, src.data(), pitch, p.b, keenor::Kernels::plain, false);
         std::vector<std::uint8_t> expected(src.size(), 0x55);
         keenor::output_conversion(p.g, p.b, expected.data(), pitch, keenor::Kernels::plain);
         for (bool avx2 : {false, true}) {
