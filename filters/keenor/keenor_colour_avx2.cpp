@@ -106,15 +106,16 @@ Channels output_four(__m256d l, __m256i pixels, const OutputFactors& k) {
 // luma l and products P, Q of a factor and a colour difference u = fl(S 0.001), |S| <= 500 * 255,
 // so |u| <= 127.5 and |P| + |Q| < 226.1 (blue's 1.7721604 and 0.0009902 give the most). It gives
 // byte(x) = saturate(trunc(min(255, x))), 0 for a value that is not a number; byte is
-// non-decreasing and byte(min(255.5, x)) = byte(x). The single form computes the same
-// operations in the same order from l, S (exact in float) and the factors rounded to float,
-// giving x_f, and c = min(255.5, x_f). With d = 2^-24, a float's relative rounding (below the
-// normal range a rounding is off by at most 2^-150 in all), a colour difference is off by at
-// most 2.01 d |u| from the double one, a product by 4.02 d times its magnitude, so P and Q
-// together by less than 910 d, and each float sum adds d times its magnitude:
-//     |x_f - x| <= d (|l| + |s| + |x|) + 910 d + 2^-52 (|s| + |x|) < d (3 |x| + 2700)
+// non-decreasing and byte(min(255.5, x)) = byte(x). The single form takes the same operations in
+// the same order, but for the products: from l rounded to float it forms P and Q as the integer
+// sum S (exact in float) times the factor's product with 0.001 rounded to float, giving x_f,
+// and c = min(255.5, x_f). With d = 2^-24, a float's relative rounding (below the normal range a
+// rounding is off by at most 2^-150 in all), a product is off by at most 2.02 d times its
+// magnitude from the double one, so P and Q together by less than 457 d, and each float sum
+// adds d times its magnitude:
+//     |x_f - x| <= d (|l| + |s| + |x|) + 457 d + 2^-52 (|s| + |x|) < d (3 |x| + 1200)
 // with s = l o P, as |l|, |s| <= |x| + 226.1 (no overflow; see below).
-// - |x_f| <= 300: |x| < 301, so |x_f - x| < 3603 d < 2^-12. The lane is taken when c - kMargin
+// - |x_f| <= 300: |x| < 301, so |x_f - x| < 2103 d < 2^-12. The lane is taken when c - kMargin
 //   and c + kMargin (kMargin = 2^-11, each rounded to float, off by at most 2^-16 as
 //   |c| < 302) give the same byte. min(255.5, x) lies within 2^-12 of c, so between those two
 //   sums, and its byte, the double arithmetic's, is theirs.
@@ -128,25 +129,27 @@ Channels output_four(__m256d l, __m256i pixels, const OutputFactors& k) {
 // A group of eight pixels with a lane not taken is worked out in double.
 constexpr float kMargin = 1.0f / 2048;
 
+// The factors times 0.001, in float.
 struct SingleFactors {
     __m256 red_v, red_u, green_u, green_v, blue_u, blue_v;
 };
 SingleFactors single_factors(const OutputWeights& k) {
-    return {_mm256_set1_ps(static_cast<float>(k.red_from_v)),
-            _mm256_set1_ps(static_cast<float>(k.red_from_u)),
-            _mm256_set1_ps(static_cast<float>(k.green_from_u)),
-            _mm256_set1_ps(static_cast<float>(k.green_from_v)),
-            _mm256_set1_ps(static_cast<float>(k.blue_from_u)),
-            _mm256_set1_ps(static_cast<float>(k.blue_from_v))};
+    return {_mm256_set1_ps(static_cast<float>(k.red_from_v * 0.001)),
+            _mm256_set1_ps(static_cast<float>(k.red_from_u * 0.001)),
+            _mm256_set1_ps(static_cast<float>(k.green_from_u * 0.001)),
+            _mm256_set1_ps(static_cast<float>(k.green_from_v * 0.001)),
+            _mm256_set1_ps(static_cast<float>(k.blue_from_u * 0.001)),
+            _mm256_set1_ps(static_cast<float>(k.blue_from_v * 0.001))};
 }
 
-// A colour difference of eight pixels (pixels 0 to 3 in `low`, 4 to 7 in `high`) in float.
+// The integer sums of a colour difference of eight pixels (pixels 0 to 3 in `low`, 4 to 7 in
+// `high`) in float.
 __m256 difference_eight(__m256i low, __m256i high, __m256i weights) {
     // pixels 0 1 4 5 | 2 3 6 7
     const __m256i sums =
         _mm256_hadd_epi32(_mm256_madd_epi16(low, weights), _mm256_madd_epi16(high, weights));
     const __m256i order = _mm256_permute4x64_epi64(sums, _MM_SHUFFLE(3, 1, 2, 0));
-    return _mm256_mul_ps(_mm256_cvtepi32_ps(order), _mm256_set1_ps(0.001f));
+    return _mm256_cvtepi32_ps(order);
 }
 
 // The bytes of eight pixels' channel values moved by `shift`, packed_four's order in each 128-bit
