@@ -189,8 +189,9 @@ class NodeRowStatistics {
             std::int16_t* out = phases_.data() + static_cast<std::size_t>(wy) * g_.step * length_;
             std::size_t q = 0;
             if (g_.step == 4 && avx2_) {
-                for (; 4 * q + 32 <= pw; q += 8)
-                    wide::split_32_avx2(row + 4 * q, out + q, static_cast<std::size_t>(length_));
+                const std::size_t groups = pw / 32; // as many as the loop below takes
+                wide::split_32_avx2(row, out, static_cast<std::size_t>(length_), groups);
+                q = 8 * groups;
             } else if (g_.step == 4) {
                 for (; 4 * q + 32 <= pw; q += 8)
                     split_32(row + 4 * q, out + q);

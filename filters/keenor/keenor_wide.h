@@ -91,9 +91,9 @@ struct WindowTotals {
 int node_bytes_avx2(const WindowTotals& t, int nodes, int side, std::uint8_t* mean,
                     std::uint8_t* low, std::uint8_t* high);
 
-// The bins (truncated, low 8 bits) of 32 values, eight whole cells of step 4, into 8 entries
-// of each of the four phases (`length` entries apart).
-void split_32_avx2(const double* values, std::int16_t* out, std::size_t length);
+// The bins (truncated, low 8 bits) of `groups` times 32 values, eight whole cells of step 4
+// each, into 8 entries a group of each of the four phases (`length` entries apart).
+void split_32_avx2(const double* values, std::int16_t* out, std::size_t length, std::size_t groups);
 
 // The node arrays of one node line from column 0: the values, the slopes along the row and
 // across rows of the gain and of the mean.
