@@ -30,12 +30,15 @@ void window_sums_avx2(const Window& w, int nodes, std::int16_t* sums, std::int32
     const __m256i zero = _mm256_setzero_si256();
     for (int j = 0; j < nodes; j += 16) {
         __m256i sum = zero, squares_low = zero, squares_high = zero;
-        for (int k = 0; k < w.values; ++k) {
+        // Two window values at a time, the last one with 0: each node's pair side by side, so
+        // one multiply-add gives the sum of both squares.
+        for (int k = 0; k < w.values; k += 2) {
             const __m256i v = load(w.phases + w.offsets[k] + j);
-            sum = _mm256_add_epi16(sum, v);
+            const __m256i next = k + 1 < w.values ? load(w.phases + w.offsets[k + 1] + j) : zero;
+            sum = _mm256_add_epi16(_mm256_add_epi16(sum, v), next);
             // Nodes 0 to 3 and 8 to 11 of the group, then 4 to 7 and 12 to 15.
-            const __m256i low = _mm256_unpacklo_epi16(v, zero);
-            const __m256i high = _mm256_unpackhi_epi16(v, zero);
+            const __m256i low = _mm256_unpacklo_epi16(v, next);
+            const __m256i high = _mm256_unpackhi_epi16(v, next);
             squares_low = _mm256_add_epi32(squares_low, _mm256_madd_epi16(low, low));
             squares_high = _mm256_add_epi32(squares_high, _mm256_madd_epi16(high, high));
         }
