@@ -483,41 +483,54 @@ TEST(KeenorAreas, PixelSharpening) {
     }
 }
 
-// Sharpened luma over the whole 0..300 range the fast measurement takes, with the extremes
-// 0 and 300 that give the largest block energies, fractions, and rows that leave the range:
-// both kernels must give the same map and the same sharpened plane after it (the fast kernels
-// keep the unsharpened rows in a ring of their own instead of luma_copy).
+// Sharpened luma over the whole range the fast measurement takes, with the extremes that give
+// the largest block energies, fractions, and rows that leave the range: both kernels must give
+// the same map and the same sharpened plane after it (the fast kernels keep the unsharpened
+// rows in a ring of their own instead of luma_copy). First over 0..300, the luma of gentle
+// corrections, then over -2048..2047, the overshoot of strong ones, with thresholds that leave
+// most blocks of each between 4 and 14.5 (their pixels are sharpened).
 TEST(KeenorAreas, FastMeasurementAndSharpeningMatchPlainOverTheWholeRange) {
+    struct Range {
+        double low, high;
+        int threshold; // the last threshold measured, and the one the sharpening uses
+    };
+    const Range ranges[] = {{0.0, 300.0, 400000}, {-2048.0, 2047.0, 100000000}};
     const int sizes[][3] = {{37, 23, 2}, {33, 17, 1}, {8, 8, 2},  {1, 1, 1},
                             {2, 3, 1},   {29, 19, 3}, {30, 20, 4}};
-    for (const auto& size : sizes) {
-        Geometry g = geometry(size[0], size[1], 4, size[2]);
-        Planes plain(g), fast(g);
-        auto noise = testing_support::random_bytes(g.plane_size() * 2, 29 + size[0]);
-        for (std::size_t n = 0; n < g.plane_size(); ++n) {
-            const int pick = noise[2 * n] % 8;
-            double v = pick == 0 ? 0.0 : (pick == 1 ? 300.0 : noise[2 * n + 1] * 300.0 / 255.0);
-            // Every seventh plane row leaves the range somewhere (the plain rule then measures).
-            if (n % (7 * static_cast<std::size_t>(g.padded_w)) == 3) v = pick < 4 ? -0.5 : 300.25;
-            plain.b.sharp_luma[n] = fast.b.sharp_luma[n] = v;
-        }
-        // The last threshold leaves most blocks between 4 and 14.5: their pixels are sharpened.
-        for (int threshold : {0, 50000, 400000}) {
-            keenor::measure_areas(g, plain.b, plain.b.sharp_luma, 6, threshold,
-                                  keenor::Kernels::plain);
-            keenor::measure_areas(g, fast.b, fast.b.sharp_luma, 6, threshold,
-                                  keenor::Kernels::fast);
-            ASSERT_EQ(0, std::memcmp(plain.b.area_map, fast.b.area_map, g.plane_size() * 8))
-                << size[0] << "x" << size[1] << " threshold " << threshold;
-        }
-        // The fast kernels measure (on the plane they sharpen) and sharpen in one pass.
-        keenor::sharpen_pixels(g, plain.b);
-        keenor::measure_and_sharpen(g, fast.b, fast.b.sharp_luma, 6, 400000);
-        EXPECT_EQ(0, std::memcmp(plain.b.sharp_luma, fast.b.sharp_luma, g.plane_size() * 8))
-            << size[0] << "x" << size[1];
-        if (size[0] >= 8) { // the tiny planes may have no block to sharpen
-            EXPECT_NE(0, std::memcmp(plain.b.sharp_luma, plain.b.luma_copy, g.plane_size() * 8))
-                << size[0] << "x" << size[1] << ": no pixel was sharpened";
+    for (const Range& range : ranges) {
+        for (const auto& size : sizes) {
+            Geometry g = geometry(size[0], size[1], 4, size[2]);
+            Planes plain(g), fast(g);
+            auto noise = testing_support::random_bytes(g.plane_size() * 2, 29 + size[0]);
+            for (std::size_t n = 0; n < g.plane_size(); ++n) {
+                const int pick = noise[2 * n] % 8;
+                double v = pick == 0 ? range.low
+                           : pick == 1
+                               ? range.high
+                               : range.low + noise[2 * n + 1] * (range.high - range.low) / 255.0;
+                // Every seventh plane row leaves the range somewhere (the plain rule then
+                // measures).
+                if (n % (7 * static_cast<std::size_t>(g.padded_w)) == 3)
+                    v = pick < 4 ? range.low - 0.5 : range.high + 0.25;
+                plain.b.sharp_luma[n] = fast.b.sharp_luma[n] = v;
+            }
+            for (int threshold : {0, 50000, range.threshold}) {
+                keenor::measure_areas(g, plain.b, plain.b.sharp_luma, 6, threshold,
+                                      keenor::Kernels::plain);
+                keenor::measure_areas(g, fast.b, fast.b.sharp_luma, 6, threshold,
+                                      keenor::Kernels::fast);
+                ASSERT_EQ(0, std::memcmp(plain.b.area_map, fast.b.area_map, g.plane_size() * 8))
+                    << size[0] << "x" << size[1] << " threshold " << threshold;
+            }
+            // The fast kernels measure (on the plane they sharpen) and sharpen in one pass.
+            keenor::sharpen_pixels(g, plain.b);
+            keenor::measure_and_sharpen(g, fast.b, fast.b.sharp_luma, 6, range.threshold);
+            EXPECT_EQ(0, std::memcmp(plain.b.sharp_luma, fast.b.sharp_luma, g.plane_size() * 8))
+                << size[0] << "x" << size[1];
+            if (size[0] >= 8) { // the tiny planes may have no block to sharpen
+                EXPECT_NE(0, std::memcmp(plain.b.sharp_luma, plain.b.luma_copy, g.plane_size() * 8))
+                    << size[0] << "x" << size[1] << ": no pixel was sharpened";
+            }
         }
     }
 }
