@@ -105,28 +105,30 @@ Channels output_four(__m256d l, __m256i pixels, const OutputFactors& k) {
 // Per channel the double arithmetic forms x = (l o P) o Q (o an addition or a subtraction) from
 // luma l and products P, Q of a factor and a colour difference u = fl(S 0.001), |S| <= 500 * 255,
 // so |u| <= 127.5 and |P| + |Q| < 226.1 (blue's 1.7721604 and 0.0009902 give the most). It gives
-// byte(x) = saturate(trunc(min(255, x))), 0 for a value that is not a number; byte is
-// non-decreasing and byte(min(255.5, x)) = byte(x). The single form takes the same operations in
-// the same order, but for the products: from l rounded to float it forms P and Q as the integer
-// sum S (exact in float) times the factor's product with 0.001 rounded to float, giving x_f,
-// and c = min(255.5, x_f). With d = 2^-24, a float's relative rounding (below the normal range a
-// rounding is off by at most 2^-150 in all), a product is off by at most 2.02 d times its
-// magnitude from the double one, so P and Q together by less than 457 d, and each float sum
-// adds d times its magnitude:
-//     |x_f - x| <= d (|l| + |s| + |x|) + 457 d + 2^-52 (|s| + |x|) < d (3 |x| + 1200)
-// with s = l o P, as |l|, |s| <= |x| + 226.1 (no overflow; see below).
-// - |x_f| <= 300: |x| < 301, so |x_f - x| < 2103 d < 2^-12. The lane is taken when c - kMargin
-//   and c + kMargin (kMargin = 2^-11, each rounded to float, off by at most 2^-16 as
-//   |c| < 302) give the same byte. min(255.5, x) lies within 2^-12 of c, so between those two
-//   sums, and its byte, the double arithmetic's, is theirs.
-// - |x_f| > 300: then |x| > 299 with the sign of x_f, so both give 255 or both 0; the bytes of
-//   c -/+ kMargin are both 255 or both 0 (negative values truncate to integers below 1, which
-//   the packs take to 0), and the lane is taken.
-// - l beyond the float range becomes an infinity of its sign (as does a float sum that
-//   overflows), which gives the byte of the double x, far beyond 255 with that sign; l not a
-//   number gives a float that is not a number, which minps keeps (its second operand) and
-//   which truncates to the lowest integer, packed to 0 as in the double form.
-// A group of eight pixels with a lane not taken is worked out in double.
+// byte(x) = saturate(trunc(min(255, x))), 0 for a value that is not a number. The single form
+// takes the same operations in the same order, but for the products: from l_f, l rounded to
+// float and then kept to at most 1024, it forms P and Q as the integer sum S (exact in float)
+// times the factor's product with 0.001 rounded to float, giving x_f. Its bytes are
+// B(fl(x_f - kMargin)) and B(fl(x_f + kMargin)), kMargin = 2^-11, with B(y) = saturate(trunc(y))
+// and 0 for a value that is not a number (the truncation gives the lowest integer, which the
+// packs take to 0, as they take every negative integer). x_f stays below 1251, so B is
+// non-decreasing on everything it meets, and B(x) = byte(x) for every x below 2^31.
+// - l not a number: x_f is not a number either (minps keeps its second operand), both bytes
+//   are 0, the double form's byte.
+// - l above 1024: x and x_f both exceed 797, and both forms give 255.
+// - Otherwise l_f = fl(l), an infinity of the sign of l beyond the float range (as is a float
+//   sum that overflows), which gives the double form's byte. With d = 2^-24, a float's
+//   relative rounding (below the normal range a rounding is off by at most 2^-150 in all), a
+//   product is off by at most 2.02 d times its magnitude from the double one, so P and Q
+//   together by less than 457 d, and each float sum adds d times its magnitude:
+//       |x_f - x| <= d (|l| + |s| + |x|) + 457 d + 2^-52 (|s| + |x|) < d (3 |x| + 1200)
+//   with s = l o P, as |l|, |s| <= |x| + 226.1. If |x_f| <= 300, then |x| < 301 and
+//   |x_f - x| < 2103 d < 2^-12, while the two shifted values are rounded by at most 2^-16: x
+//   lies between them, so where their bytes agree its byte is theirs. If |x_f| > 300, then
+//   |x| > 299 with the sign of x_f: both bytes of the single form and the double form's are 255,
+//   or all are 0.
+// The lane is taken where its two bytes agree; a group of eight pixels with a lane not taken is
+// worked out in double.
 constexpr float kMargin = 1.0f / 2048;
 
 // The factors times 0.001, in float.
@@ -167,17 +169,15 @@ int single_bytes(const double* luma, __m256i low, __m256i high, const SingleFact
                  __m256i& bytes) {
     const __m256 u = difference_eight(low, high, u_weights());
     const __m256 v = difference_eight(low, high, v_weights());
-    const __m256 l = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_loadu_pd(luma + 4)),
-                                     _mm256_cvtpd_ps(_mm256_loadu_pd(luma)));
-    const __m256 top = _mm256_set1_ps(255.5f);
+    const __m256 l = _mm256_min_ps(_mm256_set1_ps(1024.0f),
+                                   _mm256_set_m128(_mm256_cvtpd_ps(_mm256_loadu_pd(luma + 4)),
+                                                   _mm256_cvtpd_ps(_mm256_loadu_pd(luma))));
     const __m256 blue =
-        _mm256_min_ps(top, _mm256_add_ps(_mm256_add_ps(l, _mm256_mul_ps(k.blue_u, u)),
-                                         _mm256_mul_ps(k.blue_v, v)));
+        _mm256_add_ps(_mm256_add_ps(l, _mm256_mul_ps(k.blue_u, u)), _mm256_mul_ps(k.blue_v, v));
     const __m256 green =
-        _mm256_min_ps(top, _mm256_sub_ps(_mm256_sub_ps(l, _mm256_mul_ps(k.green_u, u)),
-                                         _mm256_mul_ps(k.green_v, v)));
-    const __m256 red = _mm256_min_ps(
-        top, _mm256_sub_ps(_mm256_add_ps(l, _mm256_mul_ps(k.red_v, v)), _mm256_mul_ps(k.red_u, u)));
+        _mm256_sub_ps(_mm256_sub_ps(l, _mm256_mul_ps(k.green_u, u)), _mm256_mul_ps(k.green_v, v));
+    const __m256 red =
+        _mm256_sub_ps(_mm256_add_ps(l, _mm256_mul_ps(k.red_v, v)), _mm256_mul_ps(k.red_u, u));
     bytes = shifted_bytes(blue, green, red, _mm256_set1_ps(-kMargin));
     const __m256i above = shifted_bytes(blue, green, red, _mm256_set1_ps(kMargin));
     return _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, above));
