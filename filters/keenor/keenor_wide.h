@@ -55,6 +55,12 @@ struct NodeSlopes {
 // column it did not do (1 where the build has no AVX2 form).
 int node_slopes_avx2(const NodeSlopes& n, int nx, double divisor);
 
+// smooth_gain_rows over the interior nodes of a row from column 1, four at a time, from the node
+// rows above, at and below it: returns the first column it did not do (1 where the build has
+// no AVX2 form).
+int smooth_row_avx2(const double* above, const double* here, const double* below, int nx,
+                    double* out);
+
 // The window values of a row of nodes, split into phases (see keenor_node_statistics.cpp):
 // value w of node j at phases[offsets[w] + j], for w below `values`. Every phase has room for
 // the nodes rounded up to a multiple of 16 (plus the window's reach).
