@@ -206,8 +206,12 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
     const auto patches = std::make_unique_for_overwrite<double[]>(
         static_cast<std::size_t>((cells_x + 1) / 2) * kPairValues);
     // Pairs of whole cells of step 4 with AVX2 (a row with a whole cell is wider than 4 pixels,
-    // so the four offsets are in `steps`).
-    const int pairs = STEP == 4 && wide::avx2() ? (cells_x - 1) / 2 : 0;
+    // so the four offsets are in `steps`). The last cell joins them where it is a whole cell
+    // too, not one that also takes the last node line's column.
+    int last_x0, last_x1;
+    cell_span(cells_x - 1, cells_x, g.step, g.w, last_x0, last_x1);
+    const int whole_cells = last_x1 - last_x0 + 1 == g.step ? cells_x : cells_x - 1;
+    const int pairs = STEP == 4 && wide::avx2() ? whole_cells / 2 : 0;
     const auto powers = std::make_unique_for_overwrite<double[]>(
         2 * static_cast<std::size_t>(pairs) * wide::kLineValues);
     double* top_powers = powers.get();
@@ -255,9 +259,11 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
             int j = 2 * pairs;
             for (; j + 1 < cells_x; ++j, luma += g.step, out += g.step)
                 cell_row<STEP>(patch_slot(patches.get(), j), u, t, g.step, off, luma, out);
-            int x0, x1;
-            cell_span(j, cells_x, g.step, g.w, x0, x1);
-            cell_row<0>(patch_slot(patches.get(), j), u, t, x1 - x0 + 1, off, luma, out);
+            if (j < cells_x) {
+                int x0, x1;
+                cell_span(j, cells_x, g.step, g.w, x0, x1);
+                cell_row<0>(patch_slot(patches.get(), j), u, t, x1 - x0 + 1, off, luma, out);
+            }
         }
         if (sink) sink->take(sink->context, Rows{y0, y1 - y0 + 1}, sink_rows.get(), sink_stride);
     }
