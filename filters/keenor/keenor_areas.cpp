@@ -1,6 +1,7 @@
 // The area map of the additional stage: every 2 × 2 block rated by the luma energy around it.
 #include "keenor_area_rows.h"
 #include "keenor_rows.h"
+#include "keenor_wide.h"
 
 #include <vector>
 
@@ -63,8 +64,8 @@ constexpr double kBinLow = -2048.0, kBinHigh = 2047.0;
 // kBinLow..kBinHigh (a value that is not a number gives kBinLow) and truncated. False when any
 // value had to be kept.
 bool convert_to_bins(const double* values, std::size_t count, std::int16_t* out) {
-    std::size_t n = 0;
     bool ok = true;
+    std::size_t n = wide::avx2() ? wide::bins_avx2(values, count, kBinLow, kBinHigh, out, ok) : 0;
 #ifdef __SSE2__
     __m128d same = _mm_castsi128_pd(_mm_set1_epi32(-1));
     const __m128d bottom = _mm_set1_pd(kBinLow), top = _mm_set1_pd(kBinHigh);
@@ -83,7 +84,7 @@ bool convert_to_bins(const double* values, std::size_t count, std::int16_t* out)
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_packs_epi32(ints[0], ints[1]));
     }
-    ok = _mm_movemask_pd(same) == 3;
+    ok = ok && _mm_movemask_pd(same) == 3;
 #endif
     for (; n < count; ++n) {
         const double value = values[n];

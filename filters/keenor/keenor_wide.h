@@ -61,6 +61,12 @@ int node_slopes_avx2(const NodeSlopes& n, int nx, double divisor);
 int smooth_row_avx2(const double* above, const double* here, const double* below, int nx,
                     double* out);
 
+// The area map's bins of the first values of a row, eight at a time: each value kept within
+// low..high and truncated, into `out`; `inside` tells whether none had to be kept. Returns how
+// many it did (a multiple of 8; 0 where the build has no AVX2 form).
+std::size_t bins_avx2(const double* values, std::size_t count, double low, double high,
+                      std::int16_t* out, bool& inside);
+
 // The window values of a row of nodes, split into phases (see keenor_node_statistics.cpp):
 // value w of node j at phases[offsets[w] + j], for w below `values`. Every phase has room for
 // the nodes rounded up to a multiple of 16 (plus the window's reach).

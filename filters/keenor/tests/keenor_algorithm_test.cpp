@@ -488,7 +488,7 @@ TEST(KeenorAreas, PixelSharpening) {
 // the same map and the same sharpened plane after it (the fast kernels keep the unsharpened
 // rows in a ring of their own instead of luma_copy). First over 0..300, the luma of gentle
 // corrections, then over -2048..2047, the overshoot of strong ones, with thresholds that leave
-// most blocks of each between 4 and 14.5 (their pixels are sharpened).
+// most blocks of each between 4 and 14.5 (their pixels are sharpened). At every vector level.
 TEST(KeenorAreas, FastMeasurementAndSharpeningMatchPlainOverTheWholeRange) {
     struct Range {
         double low, high;
@@ -497,42 +497,49 @@ TEST(KeenorAreas, FastMeasurementAndSharpeningMatchPlainOverTheWholeRange) {
     const Range ranges[] = {{0.0, 300.0, 400000}, {-2048.0, 2047.0, 100000000}};
     const int sizes[][3] = {{37, 23, 2}, {33, 17, 1}, {8, 8, 2},  {1, 1, 1},
                             {2, 3, 1},   {29, 19, 3}, {30, 20, 4}};
-    for (const Range& range : ranges) {
-        for (const auto& size : sizes) {
-            Geometry g = geometry(size[0], size[1], 4, size[2]);
-            Planes plain(g), fast(g);
-            auto noise = testing_support::random_bytes(g.plane_size() * 2, 29 + size[0]);
-            for (std::size_t n = 0; n < g.plane_size(); ++n) {
-                const int pick = noise[2 * n] % 8;
-                double v = pick == 0 ? range.low
-                           : pick == 1
-                               ? range.high
-                               : range.low + noise[2 * n + 1] * (range.high - range.low) / 255.0;
-                // Every seventh plane row leaves the range somewhere (the plain rule then
-                // measures).
-                if (n % (7 * static_cast<std::size_t>(g.padded_w)) == 3)
-                    v = pick < 4 ? range.low - 0.5 : range.high + 0.25;
-                plain.b.sharp_luma[n] = fast.b.sharp_luma[n] = v;
-            }
-            for (int threshold : {0, 50000, range.threshold}) {
-                keenor::measure_areas(g, plain.b, plain.b.sharp_luma, 6, threshold,
-                                      keenor::Kernels::plain);
-                keenor::measure_areas(g, fast.b, fast.b.sharp_luma, 6, threshold,
-                                      keenor::Kernels::fast);
-                ASSERT_EQ(0, std::memcmp(plain.b.area_map, fast.b.area_map, g.plane_size() * 8))
-                    << size[0] << "x" << size[1] << " threshold " << threshold;
-            }
-            // The fast kernels measure (on the plane they sharpen) and sharpen in one pass.
-            keenor::sharpen_pixels(g, plain.b);
-            keenor::measure_and_sharpen(g, fast.b, fast.b.sharp_luma, 6, range.threshold);
-            EXPECT_EQ(0, std::memcmp(plain.b.sharp_luma, fast.b.sharp_luma, g.plane_size() * 8))
-                << size[0] << "x" << size[1];
-            if (size[0] >= 8) { // the tiny planes may have no block to sharpen
-                EXPECT_NE(0, std::memcmp(plain.b.sharp_luma, plain.b.luma_copy, g.plane_size() * 8))
-                    << size[0] << "x" << size[1] << ": no pixel was sharpened";
+    at_every_level([&] {
+        for (const Range& range : ranges) {
+            for (const auto& size : sizes) {
+                Geometry g = geometry(size[0], size[1], 4, size[2]);
+                Planes plain(g), fast(g);
+                auto noise = testing_support::random_bytes(g.plane_size() * 2, 29 + size[0]);
+                for (std::size_t n = 0; n < g.plane_size(); ++n) {
+                    const int pick = noise[2 * n] % 8;
+                    double v = pick == 0   ? range.low
+                               : pick == 1 ? range.high
+                                           : range.low + noise[2 * n + 1] *
+                                                             (range.high - range.low) / 255.0;
+                    // Every seventh plane row leaves the range somewhere, by a fraction or far
+                    // enough that keeping it within the range would change the energies (the plain
+                    // rule then measures).
+                    if (n % (7 * static_cast<std::size_t>(g.padded_w)) == 3) {
+                        const double outside[] = {range.low - 0.5, range.low - 777.5,
+                                                  range.high + 0.25, range.high + 999.25};
+                        v = outside[pick / 2];
+                    }
+                    plain.b.sharp_luma[n] = fast.b.sharp_luma[n] = v;
+                }
+                for (int threshold : {0, 50000, range.threshold}) {
+                    keenor::measure_areas(g, plain.b, plain.b.sharp_luma, 6, threshold,
+                                          keenor::Kernels::plain);
+                    keenor::measure_areas(g, fast.b, fast.b.sharp_luma, 6, threshold,
+                                          keenor::Kernels::fast);
+                    ASSERT_EQ(0, std::memcmp(plain.b.area_map, fast.b.area_map, g.plane_size() * 8))
+                        << size[0] << "x" << size[1] << " threshold " << threshold;
+                }
+                // The fast kernels measure (on the plane they sharpen) and sharpen in one pass.
+                keenor::sharpen_pixels(g, plain.b);
+                keenor::measure_and_sharpen(g, fast.b, fast.b.sharp_luma, 6, range.threshold);
+                EXPECT_EQ(0, std::memcmp(plain.b.sharp_luma, fast.b.sharp_luma, g.plane_size() * 8))
+                    << size[0] << "x" << size[1];
+                if (size[0] >= 8) { // the tiny planes may have no block to sharpen
+                    EXPECT_NE(
+                        0, std::memcmp(plain.b.sharp_luma, plain.b.luma_copy, g.plane_size() * 8))
+                        << size[0] << "x" << size[1] << ": no pixel was sharpened";
+                }
             }
         }
-    }
+    });
 }
 
 TEST(KeenorAreas, MapView) {
