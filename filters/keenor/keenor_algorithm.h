@@ -106,7 +106,7 @@ void extend_borders(const Geometry& g, double* plane);
 void node_statistics(const Geometry& g, const Buffers& b, Kernels kernels);
 void node_gains(const Geometry& g, const Buffers& b, double correction, int offset,
                 Kernels kernels = Kernels::plain);
-void smooth_gains(const Geometry& g, const Buffers& b);
+void smooth_gains(const Geometry& g, const Buffers& b, Kernels kernels = Kernels::plain);
 void node_slopes(const Geometry& g, const Buffers& b, Kernels kernels = Kernels::plain);
 // Fills gain_plane and mean_plane over the frame and then applies them to sharp_luma. The fast
 // kernels write sharp_luma only: the two planes are scratch nothing reads afterwards.

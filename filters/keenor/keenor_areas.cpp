@@ -1,6 +1,7 @@
 // The area map of the additional stage: every 2 × 2 block rated by the luma energy around it.
 #include "keenor_area_rows.h"
 #include "keenor_rows.h"
+#include "keenor_wide.h"
 
 #include <vector>
 
@@ -56,22 +57,26 @@ double block_map_value(std::int64_t energy, int strength, int pixel_threshold) {
 
 namespace {
 
-// `count` values of the measured plane as 16-bit integers: each value kept within 0..300
-// (a value that is not a number gives 0) and truncated. False when any value had to be kept.
+// The values the fast measurement takes: wide enough for the overshoot of strong corrections.
+constexpr double kBinLow = -2048.0, kBinHigh = 2047.0;
+
+// `count` values of the measured plane as 16-bit integers: each value kept within
+// kBinLow..kBinHigh (a value that is not a number gives kBinLow) and truncated. False when any
+// value had to be kept.
 bool convert_to_bins(const double* values, std::size_t count, std::int16_t* out) {
-    std::size_t n = 0;
     bool ok = true;
+    std::size_t n = wide::avx2() ? wide::bins_avx2(values, count, kBinLow, kBinHigh, out, ok) : 0;
 #ifdef __SSE2__
     __m128d same = _mm_castsi128_pd(_mm_set1_epi32(-1));
-    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(300.0);
+    const __m128d bottom = _mm_set1_pd(kBinLow), top = _mm_set1_pd(kBinHigh);
     for (; n + 8 <= count; n += 8) {
         __m128i ints[2];
         for (int h = 0; h < 2; ++h) {
             __m128i part[2];
             for (int q = 0; q < 2; ++q) {
                 const __m128d value = _mm_loadu_pd(values + n + 4 * h + 2 * q);
-                // maxpd gives its second operand (0) for a value that is not a number
-                const __m128d kept = _mm_min_pd(_mm_max_pd(value, zero), top);
+                // maxpd gives its second operand for a value that is not a number
+                const __m128d kept = _mm_min_pd(_mm_max_pd(value, bottom), top);
                 same = _mm_and_pd(same, _mm_cmpeq_pd(kept, value));
                 part[q] = _mm_cvttpd_epi32(kept);
             }
@@ -79,24 +84,24 @@ bool convert_to_bins(const double* values, std::size_t count, std::int16_t* out)
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_packs_epi32(ints[0], ints[1]));
     }
-    ok = _mm_movemask_pd(same) == 3;
+    ok = ok && _mm_movemask_pd(same) == 3;
 #endif
     for (; n < count; ++n) {
         const double value = values[n];
-        const double kept = value > 0.0 ? (value < 300.0 ? value : 300.0) : 0.0;
+        const double kept = value > kBinLow ? (value < kBinHigh ? value : kBinHigh) : kBinLow;
         ok &= kept == value;
         out[n] = static_cast<std::int16_t>(kept);
     }
     return ok;
 }
 
-// Per pair of columns 2m and 2m + 1 of a block row (four plane rows of values 0..300): the sum
-// of its eight values and the sum of their squares.
+// Per pair of columns 2m and 2m + 1 of a block row (four plane rows of values within
+// kBinLow..kBinHigh): the sum of its eight values and the sum of their squares. Four values sum
+// to at most 8192 in magnitude (16 bits); a square is at most 2^22, eight of them 2^25.
 void column_pair_sums(const std::int16_t* const rows[4], std::size_t pairs, std::int32_t* sums,
                       std::int32_t* squares) {
     std::size_t m = 0;
 #ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
     // Even and odd 32-bit entries of two registers, added: four pair sums.
     auto add_pairs = [](__m128i low, __m128i high) {
         const __m128 l = _mm_castsi128_ps(low), h = _mm_castsi128_ps(high);
@@ -110,8 +115,10 @@ void column_pair_sums(const std::int16_t* const rows[4], std::size_t pairs, std:
         const __m128i sum = _mm_add_epi16(_mm_add_epi16(v[0], v[1]), _mm_add_epi16(v[2], v[3]));
         const __m128i a_lo = _mm_unpacklo_epi16(v[0], v[1]), a_hi = _mm_unpackhi_epi16(v[0], v[1]);
         const __m128i b_lo = _mm_unpacklo_epi16(v[2], v[3]), b_hi = _mm_unpackhi_epi16(v[2], v[3]);
+        // The 16-bit sums widened with their signs.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + m),
-                         add_pairs(_mm_unpacklo_epi16(sum, zero), _mm_unpackhi_epi16(sum, zero)));
+                         add_pairs(_mm_srai_epi32(_mm_unpacklo_epi16(sum, sum), 16),
+                                   _mm_srai_epi32(_mm_unpackhi_epi16(sum, sum), 16)));
         _mm_storeu_si128(
             reinterpret_cast<__m128i*>(squares + m),
             add_pairs(_mm_add_epi32(_mm_madd_epi16(a_lo, a_lo), _mm_madd_epi16(b_lo, b_lo)),
@@ -177,10 +184,11 @@ void AreaRows::rate_plainly(const double* const rows[4], double* values) const {
 // The plane values as 16-bit bins, each converted once: the bottom rows of one block row are
 // the top rows of the next. Per pair of columns: the sum S of its eight window values and the
 // sum Q of their squares; per block the same over its two pairs. A block's energy, the sum of
-// (v - mu)^2 over its 16 values, is then Q - 2 mu S + 16 mu^2: the number the table gives
-// value by value, as every deviation lies within its reach. Values 0..300: S <= 4800 and
-// Q <= 1440000, far inside 32 bits. Block rows that meet a value outside 0..300 (possible only
-// on sharpened luma) are rated by the plain rule instead.
+// (v - mu)^2 over its 16 values, is then Q - 2 mu S + 16 mu^2: the number the plain rule adds up
+// value by value, as the table and the plain square both give d^2. Values within
+// kBinLow..kBinHigh: |S| <= 32768, Q <= 2^26 and |mu| <= 2048, so every term and the energy
+// (at most 16 * 4095^2) lie inside 32 bits. Block rows that meet a value outside that range
+// (possible only on sharpened luma) are rated by the plain rule instead.
 void AreaRows::rate(int a, const double* const rows[4], double* values) {
     const int top = a % 2, bottom = (a + 1) % 2;
     if (a != next_ || a == 0) fits_[top] = convert(top, rows[0], rows[1]);

@@ -98,7 +98,7 @@ void run_frame_in_bands(const Settings& s, const Geometry& g, const Buffers& b,
             node_statistics(g, b, fast, rows);
             node_gains(g, b, s.correction, s.offset, fast, rows);
         });
-        in_bands(pool, node_rows(g), [&](Rows rows) { smooth_gain_rows(g, b, rows); });
+        in_bands(pool, node_rows(g), [&](Rows rows) { smooth_gain_rows(g, b, fast, rows); });
         finish_smooth_gains(g, b);
         in_bands(pool, node_rows(g), [&](Rows rows) { node_slopes(g, b, fast, rows); });
         // Without the additional stage each row of cells goes out while it is at hand: its

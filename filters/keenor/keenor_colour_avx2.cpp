@@ -52,25 +52,16 @@ __m128i channel_four(__m256d v) {
 // b0..b3 g0..g3 r0..r3 (r again) into b g r 0 per pixel, in each 128-bit lane.
 constexpr char kInterleave[16] = {0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1};
 
-// Four pixels' bytes (blue, green, red, 0) from their channel values.
-__m128i pack_four(__m256d blue, __m256d green, __m256d red) {
+// Four pixels' bytes from their channel values: b0..b3 g0..g3 r0..r3 r0..r3.
+__m128i packed_four(__m256d blue, __m256d green, __m256d red) {
     const __m128i b = channel_four(blue), g = channel_four(green), r = channel_four(red);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, r));
-    return _mm_shuffle_epi8(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave)));
+    return _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, r));
 }
 
-// Eight pixels' bytes from the channel values of pixels 0 to 3 (low) and 4 to 7 (high): the
-// packs of pack_four, each 128-bit lane taking four pixels.
-struct Channels {
-    __m256d blue, green, red;
-};
-__m256i pack_eight(const Channels& low, const Channels& high) {
-    const __m256i b = _mm256_set_m128i(channel_four(high.blue), channel_four(low.blue));
-    const __m256i g = _mm256_set_m128i(channel_four(high.green), channel_four(low.green));
-    const __m256i r = _mm256_set_m128i(channel_four(high.red), channel_four(low.red));
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(b, g), _mm256_packs_epi32(r, r));
-    return _mm256_shuffle_epi8(bytes, _mm256_broadcastsi128_si256(_mm_loadu_si128(
-                                          reinterpret_cast<const __m128i*>(kInterleave))));
+// The same in pixel order, bytes blue, green, red, 0.
+__m128i pack_four(__m256d blue, __m256d green, __m256d red) {
+    return _mm_shuffle_epi8(packed_four(blue, green, red),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave)));
 }
 
 __m256i wide_four(const std::uint8_t* in) {
@@ -92,6 +83,9 @@ __m256i v_weights() {
 
 // The output conversion of four pixels from their luma and source pixels: the order of
 // output_pixel's operations.
+struct Channels {
+    __m256d blue, green, red;
+};
 struct OutputFactors {
     __m256d red_v, red_u, green_u, green_v, blue_u, blue_v;
 };
@@ -103,6 +97,90 @@ Channels output_four(__m256d l, __m256i pixels, const OutputFactors& k) {
         _mm256_add_pd(_mm256_add_pd(l, _mm256_mul_pd(k.blue_u, u)), _mm256_mul_pd(k.blue_v, v)),
         _mm256_sub_pd(_mm256_sub_pd(l, _mm256_mul_pd(k.green_u, u)), _mm256_mul_pd(k.green_v, v)),
         _mm256_sub_pd(_mm256_add_pd(l, _mm256_mul_pd(k.red_v, v)), _mm256_mul_pd(k.red_u, u))};
+}
+
+// The output conversion in single precision, eight pixels to an instruction, with a check that
+// tells where its bytes are the double arithmetic's.
+//
+// Per channel the double arithmetic forms x = (l o P) o Q (o an addition or a subtraction) from
+// luma l and products P, Q of a factor and a colour difference u = fl(S 0.001), |S| <= 500 * 255,
+// so |u| <= 127.5 and |P| + |Q| < 226.1 (blue's 1.7721604 and 0.0009902 give the most). It gives
+// byte(x) = saturate(trunc(min(255, x))), 0 for a value that is not a number. The single form
+// takes the same operations in the same order, but for the products: from l_f, l rounded to
+// float and then kept to at most 1024, it forms P and Q as the integer sum S (exact in float)
+// times the factor's product with 0.001 rounded to float, giving x_f. Its bytes are
+// B(fl(x_f - kMargin)) and B(fl(x_f + kMargin)), kMargin = 2^-11, with B(y) = saturate(trunc(y))
+// and 0 for a value that is not a number (the truncation gives the lowest integer, which the
+// packs take to 0, as they take every negative integer). x_f stays below 1251, so B is
+// non-decreasing on everything it meets, and B(x) = byte(x) for every x below 2^31.
+// - l not a number: x_f is not a number either (minps keeps its second operand), both bytes
+//   are 0, the double form's byte.
+// - l above 1024: x and x_f both exceed 797, and both forms give 255.
+// - Otherwise l_f = fl(l), an infinity of the sign of l beyond the float range (as is a float
+//   sum that overflows), which gives the double form's byte. With d = 2^-24, a float's
+//   relative rounding (below the normal range a rounding is off by at most 2^-150 in all), a
+//   product is off by at most 2.02 d times its magnitude from the double one, so P and Q
+//   together by less than 457 d, and each float sum adds d times its magnitude:
+//       |x_f - x| <= d (|l| + |s| + |x|) + 457 d + 2^-52 (|s| + |x|) < d (3 |x| + 1200)
+//   with s = l o P, as |l|, |s| <= |x| + 226.1. If |x_f| <= 300, then |x| < 301 and
+//   |x_f - x| < 2103 d < 2^-12, while the two shifted values are rounded by at most 2^-16: x
+//   lies between them, so where their bytes agree its byte is theirs. If |x_f| > 300, then
+//   |x| > 299 with the sign of x_f: both bytes of the single form and the double form's are 255,
+//   or all are 0.
+// The lane is taken where its two bytes agree; a group of eight pixels with a lane not taken is
+// worked out in double.
+constexpr float kMargin = 1.0f / 2048;
+
+// The factors times 0.001, in float.
+struct SingleFactors {
+    __m256 red_v, red_u, green_u, green_v, blue_u, blue_v;
+};
+SingleFactors single_factors(const OutputWeights& k) {
+    return {_mm256_set1_ps(static_cast<float>(k.red_from_v * 0.001)),
+            _mm256_set1_ps(static_cast<float>(k.red_from_u * 0.001)),
+            _mm256_set1_ps(static_cast<float>(k.green_from_u * 0.001)),
+            _mm256_set1_ps(static_cast<float>(k.green_from_v * 0.001)),
+            _mm256_set1_ps(static_cast<float>(k.blue_from_u * 0.001)),
+            _mm256_set1_ps(static_cast<float>(k.blue_from_v * 0.001))};
+}
+
+// The integer sums of a colour difference of eight pixels (pixels 0 to 3 in `low`, 4 to 7 in
+// `high`) in float.
+__m256 difference_eight(__m256i low, __m256i high, __m256i weights) {
+    // pixels 0 1 4 5 | 2 3 6 7
+    const __m256i sums =
+        _mm256_hadd_epi32(_mm256_madd_epi16(low, weights), _mm256_madd_epi16(high, weights));
+    const __m256i order = _mm256_permute4x64_epi64(sums, _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm256_cvtepi32_ps(order);
+}
+
+// The bytes of eight pixels' channel values moved by `shift`, packed_four's order in each 128-bit
+// lane.
+__m256i shifted_bytes(__m256 blue, __m256 green, __m256 red, __m256 shift) {
+    const __m256i b = _mm256_cvttps_epi32(_mm256_add_ps(blue, shift));
+    const __m256i g = _mm256_cvttps_epi32(_mm256_add_ps(green, shift));
+    const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(red, shift));
+    return _mm256_packus_epi16(_mm256_packs_epi32(b, g), _mm256_packs_epi32(r, r));
+}
+
+// Eight pixels' bytes into `bytes`, pixels 0 to 3 in the low 128-bit lane and 4 to 7 in the
+// high one, each in packed_four's order; returns -1 where every lane is taken.
+int single_bytes(const double* luma, __m256i low, __m256i high, const SingleFactors& k,
+                 __m256i& bytes) {
+    const __m256 u = difference_eight(low, high, u_weights());
+    const __m256 v = difference_eight(low, high, v_weights());
+    const __m256 l = _mm256_min_ps(_mm256_set1_ps(1024.0f),
+                                   _mm256_set_m128(_mm256_cvtpd_ps(_mm256_loadu_pd(luma + 4)),
+                                                   _mm256_cvtpd_ps(_mm256_loadu_pd(luma))));
+    const __m256 blue =
+        _mm256_add_ps(_mm256_add_ps(l, _mm256_mul_ps(k.blue_u, u)), _mm256_mul_ps(k.blue_v, v));
+    const __m256 green =
+        _mm256_sub_ps(_mm256_sub_ps(l, _mm256_mul_ps(k.green_u, u)), _mm256_mul_ps(k.green_v, v));
+    const __m256 red =
+        _mm256_sub_ps(_mm256_add_ps(l, _mm256_mul_ps(k.red_v, v)), _mm256_mul_ps(k.red_u, u));
+    bytes = shifted_bytes(blue, green, red, _mm256_set1_ps(-kMargin));
+    const __m256i above = shifted_bytes(blue, green, red, _mm256_set1_ps(kMargin));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, above));
 }
 
 } // namespace
@@ -140,13 +218,22 @@ int output_row_avx2(const double* luma, const std::uint8_t* in, std::uint8_t* ou
     const OutputFactors f{_mm256_set1_pd(k.red_from_v),   _mm256_set1_pd(k.red_from_u),
                           _mm256_set1_pd(k.green_from_u), _mm256_set1_pd(k.green_from_v),
                           _mm256_set1_pd(k.blue_from_u),  _mm256_set1_pd(k.blue_from_v)};
+    const SingleFactors s = single_factors(k);
+    const __m256i interleave =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave)));
     int x = 0;
     for (; x + 7 < w; x += 8) {
         // All eight pixels are read before any byte of them is written: in may be out.
         const __m256i low = wide_four(in + 4 * x), high = wide_four(in + 4 * x + 16);
-        const Channels first = output_four(_mm256_loadu_pd(luma + x), low, f);
-        const Channels second = output_four(_mm256_loadu_pd(luma + x + 4), high, f);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), pack_eight(first, second));
+        __m256i bytes;
+        if (single_bytes(luma + x, low, high, s, bytes) != -1) {
+            const Channels first = output_four(_mm256_loadu_pd(luma + x), low, f);
+            const Channels second = output_four(_mm256_loadu_pd(luma + x + 4), high, f);
+            bytes = _mm256_set_m128i(packed_four(second.blue, second.green, second.red),
+                                     packed_four(first.blue, first.green, first.red));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x),
+                            _mm256_shuffle_epi8(bytes, interleave));
     }
     for (; x + 3 < w; x += 4) {
         const __m256i pixels = wide_four(in + 4 * x);

@@ -98,7 +98,7 @@ void run_frame(const Settings& s, const Geometry& g, const Buffers& b, const std
         extend_borders(g, b.luma);
         node_statistics(g, b, kernels);
         node_gains(g, b, s.correction, s.offset, kernels);
-        smooth_gains(g, b);
+        smooth_gains(g, b, kernels);
         node_slopes(g, b, kernels);
         interpolate_and_apply(g, b, s.offset, kernels);
     }

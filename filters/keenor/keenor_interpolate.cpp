@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #ifdef __SSE2__
@@ -201,17 +202,24 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
     const double* t = steps.data();
     const __m128d off = _mm_set1_pd(offset);
     const int cells_x = std::max(g.nx - 1, 1), cells_y = std::max(g.ny - 1, 1);
-    std::vector<double> patches(static_cast<std::size_t>((cells_x + 1) / 2) * kPairValues);
+    // The scratch arrays below are not cleared: every value is written before it is read.
+    const auto patches = std::make_unique_for_overwrite<double[]>(
+        static_cast<std::size_t>((cells_x + 1) / 2) * kPairValues);
     // Pairs of whole cells of step 4 with AVX2 (a row with a whole cell is wider than 4 pixels,
-    // so the four offsets are in `steps`).
-    const int pairs = STEP == 4 && wide::avx2() ? (cells_x - 1) / 2 : 0;
-    std::vector<double> powers(2 * static_cast<std::size_t>(pairs) * wide::kLineValues);
-    double* top_powers = powers.data();
+    // so the four offsets are in `steps`). The last cell joins them where it is a whole cell
+    // too, not one that also takes the last node line's column.
+    int last_x0, last_x1;
+    cell_span(cells_x - 1, cells_x, g.step, g.w, last_x0, last_x1);
+    const int whole_cells = last_x1 - last_x0 + 1 == g.step ? cells_x : cells_x - 1;
+    const int pairs = STEP == 4 && wide::avx2() ? whole_cells / 2 : 0;
+    const auto powers = std::make_unique_for_overwrite<double[]>(
+        2 * static_cast<std::size_t>(pairs) * wide::kLineValues);
+    double* top_powers = powers.get();
     bool top_bounded = false;
     double* bottom_powers = top_powers + static_cast<std::ptrdiff_t>(pairs) * wide::kLineValues;
     // A row of cells has at most step + 1 frame rows (the last one also takes the last line).
     const std::ptrdiff_t sink_stride = g.w;
-    std::vector<double> sink_rows(
+    const auto sink_rows = std::make_unique_for_overwrite<double[]>(
         sink ? static_cast<std::size_t>(std::min<std::int64_t>(g.step + std::int64_t{1}, g.h)) *
                    static_cast<std::size_t>(g.w)
              : 0);
@@ -231,31 +239,33 @@ void interpolate_fast(const Geometry& g, const Buffers& b, int offset, Rows cell
             if (i == cells.first)
                 wide::line_powers_avx2(node_line(g, b, i), pairs, g.step, top_powers);
             wide::line_powers_avx2(node_line(g, b, i + 1), pairs, g.step, bottom_powers);
-            wide::pair_patches_avx2(top_powers, bottom_powers, pairs, patches.data());
+            wide::pair_patches_avx2(top_powers, bottom_powers, pairs, patches.get());
             std::swap(top_powers, bottom_powers);
             j = 2 * pairs;
         }
         for (; j < cells_x; ++j)
-            store_patch(make_patch(both_corners(g, b, i, j)), patch_slot(patches.data(), j));
+            store_patch(make_patch(both_corners(g, b, i, j)), patch_slot(patches.get(), j));
         for (int y = y0; y <= y1; ++y) {
             const Lanes u(t[y - y0]);
             const std::ptrdiff_t row = g.at(0, y);
             const double* luma = b.luma + row;
-            double* out = sink ? sink_rows.data() + (y - y0) * sink_stride : b.sharp_luma + row;
+            double* out = sink ? sink_rows.get() + (y - y0) * sink_stride : b.sharp_luma + row;
             if (pairs) {
-                wide::cell_pairs_avx2(patches.data(), pairs, t[y - y0], t, offset, bounded, luma,
+                wide::cell_pairs_avx2(patches.get(), pairs, t[y - y0], t, offset, bounded, luma,
                                       out);
                 luma += static_cast<std::ptrdiff_t>(2 * pairs) * g.step;
                 out += static_cast<std::ptrdiff_t>(2 * pairs) * g.step;
             }
             int j = 2 * pairs;
             for (; j + 1 < cells_x; ++j, luma += g.step, out += g.step)
-                cell_row<STEP>(patch_slot(patches.data(), j), u, t, g.step, off, luma, out);
-            int x0, x1;
-            cell_span(j, cells_x, g.step, g.w, x0, x1);
-            cell_row<0>(patch_slot(patches.data(), j), u, t, x1 - x0 + 1, off, luma, out);
+                cell_row<STEP>(patch_slot(patches.get(), j), u, t, g.step, off, luma, out);
+            if (j < cells_x) {
+                int x0, x1;
+                cell_span(j, cells_x, g.step, g.w, x0, x1);
+                cell_row<0>(patch_slot(patches.get(), j), u, t, x1 - x0 + 1, off, luma, out);
+            }
         }
-        if (sink) sink->take(sink->context, Rows{y0, y1 - y0 + 1}, sink_rows.data(), sink_stride);
+        if (sink) sink->take(sink->context, Rows{y0, y1 - y0 + 1}, sink_rows.get(), sink_stride);
     }
 }
 #endif

@@ -94,7 +94,8 @@ class NodeRowStatistics {
 
     // Node row i from padded rows i * step to i * step + 2 * radius of luma.
     void run(const Buffers& b, int i) {
-        split_band(b.luma + static_cast<std::ptrdiff_t>(i) * g_.step * g_.padded_w);
+        split_band(b.luma, i * g_.step);
+        place_window(i * g_.step);
         const double count = static_cast<double>(k_) * k_;
         if (avx2_)
             wide::window_sums_avx2(window(), g_.nx, sums_.data(), squares_.data());
@@ -169,28 +170,37 @@ class NodeRowStatistics {
     }
 
   private:
-    // Where window value (wy, dx) of node 0 lies in the phases, for wy and dx in order.
-    std::vector<std::size_t> window_offsets() const {
-        std::vector<std::size_t> offsets;
+    // Where window value (wy, dx) of node 0 lies in the phases, for wy and dx in order, with the
+    // band from plane row `first`.
+    void place_window(int first) {
+        std::size_t* at = offsets_.data();
         for (int wy = 0; wy < k_; ++wy)
             for (int dx = 0; dx < k_; ++dx)
-                offsets.push_back((static_cast<std::size_t>(wy) * g_.step +
-                                   static_cast<std::size_t>(dx % g_.step)) *
-                                      length_ +
-                                  static_cast<std::size_t>(dx / g_.step));
-        return offsets;
+                *at++ = (static_cast<std::size_t>(slot(first + wy)) * g_.step +
+                         static_cast<std::size_t>(dx % g_.step)) *
+                            length_ +
+                        static_cast<std::size_t>(dx / g_.step);
     }
 
-    // Bins (truncated luma, low 8 bits) of the band's rows into their phases.
-    void split_band(const double* rows) {
+    // The phases of plane row `row`: the band's rows lie in a ring of k slots, so the rows
+    // shared by neighbouring node rows are split once.
+    int slot(int row) const { return row % k_; }
+
+    // Bins (truncated luma, low 8 bits) of the band of plane rows from `first` into their
+    // phases; rows the band before split are still in their slots.
+    void split_band(const double* luma, int first) {
         const std::size_t pw = static_cast<std::size_t>(g_.padded_w);
         for (int wy = 0; wy < k_; ++wy) {
-            const double* row = rows + wy * pw;
-            std::int16_t* out = phases_.data() + static_cast<std::size_t>(wy) * g_.step * length_;
+            const int r = first + wy;
+            if (split_first_ >= 0 && r >= split_first_ && r < split_first_ + k_) continue;
+            const double* row = luma + static_cast<std::size_t>(r) * pw;
+            std::int16_t* out =
+                phases_.data() + static_cast<std::size_t>(slot(r)) * g_.step * length_;
             std::size_t q = 0;
             if (g_.step == 4 && avx2_) {
-                for (; 4 * q + 32 <= pw; q += 8)
-                    wide::split_32_avx2(row + 4 * q, out + q, static_cast<std::size_t>(length_));
+                const std::size_t groups = pw / 32; // as many as the loop below takes
+                wide::split_32_avx2(row, out, static_cast<std::size_t>(length_), groups);
+                q = 8 * groups;
             } else if (g_.step == 4) {
                 for (; 4 * q + 32 <= pw; q += 8)
                     split_32(row + 4 * q, out + q);
@@ -198,6 +208,7 @@ class NodeRowStatistics {
             for (std::size_t x = q * g_.step; x < pw; ++x)
                 out[x % g_.step * length_ + x / g_.step] = bin(row[x]);
         }
+        split_first_ = first;
     }
 
     static std::int16_t bin(double v) {
@@ -269,7 +280,8 @@ class NodeRowStatistics {
     const int k_;
     const int length_; // entries per phase: the nodes rounded up to whole lanes, and the reach
     std::vector<std::int16_t> phases_;
-    const std::vector<std::size_t> offsets_ = window_offsets();
+    std::vector<std::size_t> offsets_ = std::vector<std::size_t>(static_cast<std::size_t>(k_) * k_);
+    int split_first_ = -1; // the first plane row of the band split last, -1 before the first
     std::vector<std::int16_t> sums_;
     std::vector<std::int32_t> squares_;
     std::vector<std::int16_t> below_, above_count_, above_sum_;

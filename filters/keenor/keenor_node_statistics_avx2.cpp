@@ -30,12 +30,15 @@ void window_sums_avx2(const Window& w, int nodes, std::int16_t* sums, std::int32
     const __m256i zero = _mm256_setzero_si256();
     for (int j = 0; j < nodes; j += 16) {
         __m256i sum = zero, squares_low = zero, squares_high = zero;
-        for (int k = 0; k < w.values; ++k) {
+        // Two window values at a time, the last one with 0: each node's pair side by side, so
+        // one multiply-add gives the sum of both squares.
+        for (int k = 0; k < w.values; k += 2) {
             const __m256i v = load(w.phases + w.offsets[k] + j);
-            sum = _mm256_add_epi16(sum, v);
+            const __m256i next = k + 1 < w.values ? load(w.phases + w.offsets[k + 1] + j) : zero;
+            sum = _mm256_add_epi16(_mm256_add_epi16(sum, v), next);
             // Nodes 0 to 3 and 8 to 11 of the group, then 4 to 7 and 12 to 15.
-            const __m256i low = _mm256_unpacklo_epi16(v, zero);
-            const __m256i high = _mm256_unpackhi_epi16(v, zero);
+            const __m256i low = _mm256_unpacklo_epi16(v, next);
+            const __m256i high = _mm256_unpackhi_epi16(v, next);
             squares_low = _mm256_add_epi32(squares_low, _mm256_madd_epi16(low, low));
             squares_high = _mm256_add_epi32(squares_high, _mm256_madd_epi16(high, high));
         }
@@ -127,22 +130,25 @@ int node_bytes_avx2(const WindowTotals& t, int nodes, int side, std::uint8_t* me
     return j;
 }
 
-void split_32_avx2(const double* values, std::int16_t* out, std::size_t length) {
+void split_32_avx2(const double* values, std::int16_t* out, std::size_t length,
+                   std::size_t groups) {
     const __m128i low_byte = _mm_set1_epi32(0xff);
-    __m128i v[4]; // 16-bit bins, phases 0 to 3 of two cells each
-    for (int k = 0; k < 4; ++k) {
-        const __m128i first = _mm256_cvttpd_epi32(_mm256_loadu_pd(values + 8 * k));
-        const __m128i second = _mm256_cvttpd_epi32(_mm256_loadu_pd(values + 8 * k + 4));
-        v[k] = _mm_packs_epi32(_mm_and_si128(first, low_byte), _mm_and_si128(second, low_byte));
+    for (std::size_t n = 0; n < groups; ++n, values += 32, out += 8) {
+        __m128i v[4]; // 16-bit bins, phases 0 to 3 of two cells each
+        for (int k = 0; k < 4; ++k) {
+            const __m128i first = _mm256_cvttpd_epi32(_mm256_loadu_pd(values + 8 * k));
+            const __m128i second = _mm256_cvttpd_epi32(_mm256_loadu_pd(values + 8 * k + 4));
+            v[k] = _mm_packs_epi32(_mm_and_si128(first, low_byte), _mm_and_si128(second, low_byte));
+        }
+        store_phases(v, out, length);
     }
-    store_phases(v, out, length);
 }
 
 #else
 
 void window_sums_avx2(const Window&, int, std::int16_t*, std::int32_t*) {}
 void counts_above_avx2(const Window&, int, const std::int16_t*, std::int16_t*, std::int16_t*) {}
-void split_32_avx2(const double*, std::int16_t*, std::size_t) {}
+void split_32_avx2(const double*, std::int16_t*, std::size_t, std::size_t) {}
 int window_means_avx2(const std::int16_t*, int, double, double*, std::int16_t*) {
     return 0;
 }

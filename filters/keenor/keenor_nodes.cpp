@@ -93,8 +93,8 @@ void node_gains(const Geometry& g, const Buffers& b, double correction, int offs
     }
 }
 
-void smooth_gains(const Geometry& g, const Buffers& b) {
-    smooth_gain_rows(g, b, node_rows(g));
+void smooth_gains(const Geometry& g, const Buffers& b, Kernels kernels) {
+    smooth_gain_rows(g, b, kernels, node_rows(g));
     finish_smooth_gains(g, b);
 }
 
@@ -108,7 +108,7 @@ bool smoothable(const Geometry& g) {
 
 } // namespace
 
-void smooth_gain_rows(const Geometry& g, const Buffers& b, Rows nodes) {
+void smooth_gain_rows(const Geometry& g, const Buffers& b, Kernels kernels, Rows nodes) {
     const int nx = g.nx, ny = g.ny;
     if (!smoothable(g)) return;
     for (int i = std::max(nodes.first, 1); i < std::min(nodes.end(), ny - 1); ++i) {
@@ -116,7 +116,10 @@ void smooth_gain_rows(const Geometry& g, const Buffers& b, Rows nodes) {
         const double* here = above + nx;
         const double* below = here + nx;
         double* out = b.smooth_gain + static_cast<std::ptrdiff_t>(i) * nx;
-        for (int j = 1; j < nx - 1; ++j) {
+        int j = 1;
+        if (kernels == Kernels::fast && wide::avx2())
+            j = wide::smooth_row_avx2(above, here, below, nx, out);
+        for (; j < nx - 1; ++j) {
             const double sum = above[j - 1] + above[j] + above[j + 1] + here[j - 1] + here[j + 1] +
                                below[j - 1] + below[j] + below[j + 1];
             const double mean = sum / 8.0;

@@ -95,7 +95,31 @@ int node_slopes_avx2(const NodeSlopes& n, int nx, double divisor) {
     return j;
 }
 
+int smooth_row_avx2(const double* above, const double* here, const double* below, int nx,
+                    double* out) {
+    const __m256d eighth = _mm256_set1_pd(0.125); // dividing by 8 and this give the same bits
+    int j = 1;
+    for (; j + 4 < nx; j += 4) {
+        auto at = [j](const double* row, int dx) { return _mm256_loadu_pd(row + j + dx); };
+        // The scalar sum's order, left to right.
+        __m256d sum = _mm256_add_pd(at(above, -1), at(above, 0));
+        sum = _mm256_add_pd(sum, at(above, 1));
+        sum = _mm256_add_pd(sum, at(here, -1));
+        sum = _mm256_add_pd(sum, at(here, 1));
+        sum = _mm256_add_pd(sum, at(below, -1));
+        sum = _mm256_add_pd(sum, at(below, 0));
+        sum = _mm256_add_pd(sum, at(below, 1));
+        // minpd takes its second operand unless the first is less: here < mean ? here : mean
+        _mm256_storeu_pd(out + j, _mm256_min_pd(at(here, 0), _mm256_mul_pd(sum, eighth)));
+    }
+    return j;
+}
+
 #else
+
+int smooth_row_avx2(const double*, const double*, const double*, int, double*) {
+    return 1;
+}
 
 int node_slopes_avx2(const NodeSlopes&, int, double) {
     return 1;

@@ -43,7 +43,7 @@ void node_gains(const Geometry& g, const Buffers& b, double correction, int offs
                 Rows nodes);
 // The smoothing of some node rows' interior nodes, then (once every row is smoothed) the first
 // and the last row.
-void smooth_gain_rows(const Geometry& g, const Buffers& b, Rows nodes);
+void smooth_gain_rows(const Geometry& g, const Buffers& b, Kernels kernels, Rows nodes);
 void finish_smooth_gains(const Geometry& g, const Buffers& b);
 void node_slopes(const Geometry& g, const Buffers& b, Kernels kernels, Rows nodes);
 void interpolate_and_apply(const Geometry& g, const Buffers& b, int offset, Kernels kernels,

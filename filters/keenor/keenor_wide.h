@@ -55,6 +55,18 @@ struct NodeSlopes {
 // column it did not do (1 where the build has no AVX2 form).
 int node_slopes_avx2(const NodeSlopes& n, int nx, double divisor);
 
+// smooth_gain_rows over the interior nodes of a row from column 1, four at a time, from the node
+// rows above, at and below it: returns the first column it did not do (1 where the build has
+// no AVX2 form).
+int smooth_row_avx2(const double* above, const double* here, const double* below, int nx,
+                    double* out);
+
+// The area map's bins of the first values of a row, eight at a time: each value kept within
+// low..high and truncated, into `out`; `inside` tells whether none had to be kept. Returns how
+// many it did (a multiple of 8; 0 where the build has no AVX2 form).
+std::size_t bins_avx2(const double* values, std::size_t count, double low, double high,
+                      std::int16_t* out, bool& inside);
+
 // The window values of a row of nodes, split into phases (see keenor_node_statistics.cpp):
 // value w of node j at phases[offsets[w] + j], for w below `values`. Every phase has room for
 // the nodes rounded up to a multiple of 16 (plus the window's reach).
@@ -91,9 +103,9 @@ struct WindowTotals {
 int node_bytes_avx2(const WindowTotals& t, int nodes, int side, std::uint8_t* mean,
                     std::uint8_t* low, std::uint8_t* high);
 
-// The bins (truncated, low 8 bits) of 32 values, eight whole cells of step 4, into 8 entries
-// of each of the four phases (`length` entries apart).
-void split_32_avx2(const double* values, std::int16_t* out, std::size_t length);
+// The bins (truncated, low 8 bits) of `groups` times 32 values, eight whole cells of step 4
+// each, into 8 entries a group of each of the four phases (`length` entries apart).
+void split_32_avx2(const double* values, std::int16_t* out, std::size_t length, std::size_t groups);
 
 // The node arrays of one node line from column 0: the values, the slopes along the row and
 // across rows of the gain and of the mean.

@@ -327,7 +327,10 @@ TEST(KeenorColour, OriginalViewComesBackThroughBothConversions) {
 // The output formed from the source (colour differences worked out again) at every vector level
 // the processor runs, against the plain conversions that store the colour differences first:
 // widths around the four- and two-pixel steps, luma far outside 0..255 and beyond 32 bits,
-// infinite and not a number, and the source as the destination.
+// infinite and not a number, and the source as the destination. Rows 3 on hold luma the single
+// precision form settles alone (random values in 0..255), the source's own luma, whose channels
+// come back within rounding of the source bytes, right at a truncation edge, which it must
+// hand to the double form, and that luma moved by a few parts in a million.
 TEST(KeenorColour, OutputFromTheSourceAtEveryLevel) {
     const double odd[] = {std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity(),
@@ -344,20 +347,22 @@ TEST(KeenorColour, OutputFromTheSourceAtEveryLevel) {
                           256.0,
                           40000.5};
     std::uint32_t seed = 300;
-    for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 37}) {
-        const int h = 3;
+    for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 37, 67}) {
+        const int h = 6;
         const std::ptrdiff_t pitch = 4 * w + 8;
         Planes p(geometry(w, h));
         const auto src = testing_support::random_bytes(static_cast<size_t>(pitch) * h, seed++);
         const auto luma = testing_support::random_bytes(static_cast<size_t>(w) * h, seed++);
+        keenor::convert_colours(p.g, src.data(), pitch, p.b, keenor::Kernels::plain, false);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const int n = y * w + x;
-                p.b.sharp_luma[p.g.at(x, y)] =
-                    n % 5 == 4 ? odd[n / 5 % std::size(odd)]
-                               : luma[static_cast<size_t>(n)] * 1.3 - 20.0 + 0.37;
+                const double own = p.b.luma[p.g.at(x, y)], random = luma[static_cast<size_t>(n)];
+                const double values[] = {random + 0.37, own, own + (random - 127.5) * 3e-8};
+                p.b.sharp_luma[p.g.at(x, y)] = y >= 3       ? values[y - 3]
+                                               : n % 5 == 4 ? odd[n / 5 % std::size(odd)]
+                                                            : random * 1.3 - 20.0 + 0.37;
             }
-        keenor::convert_colours(p.g, src.data(), pitch, p.b, keenor::Kernels::plain, false);
         std::vector<std::uint8_t> expected(src.size(), 0x55);
         keenor::output_conversion(p.g, p.b, expected.data(), pitch, keenor::Kernels::plain);
         for (bool avx2 : {false, true}) {
@@ -478,43 +483,63 @@ TEST(KeenorAreas, PixelSharpening) {
     }
 }
 
-// Sharpened luma over the whole 0..300 range the fast measurement takes, with the extremes
-// 0 and 300 that give the largest block energies, fractions, and rows that leave the range:
-// both kernels must give the same map and the same sharpened plane after it (the fast kernels
-// keep the unsharpened rows in a ring of their own instead of luma_copy).
+// Sharpened luma over the whole range the fast measurement takes, with the extremes that give
+// the largest block energies, fractions, and rows that leave the range: both kernels must give
+// the same map and the same sharpened plane after it (the fast kernels keep the unsharpened
+// rows in a ring of their own instead of luma_copy). First over 0..300, the luma of gentle
+// corrections, then over -2048..2047, the overshoot of strong ones, with thresholds that leave
+// most blocks of each between 4 and 14.5 (their pixels are sharpened). At every vector level.
 TEST(KeenorAreas, FastMeasurementAndSharpeningMatchPlainOverTheWholeRange) {
+    struct Range {
+        double low, high;
+        int threshold; // the last threshold measured, and the one the sharpening uses
+    };
+    const Range ranges[] = {{0.0, 300.0, 400000}, {-2048.0, 2047.0, 100000000}};
     const int sizes[][3] = {{37, 23, 2}, {33, 17, 1}, {8, 8, 2},  {1, 1, 1},
                             {2, 3, 1},   {29, 19, 3}, {30, 20, 4}};
-    for (const auto& size : sizes) {
-        Geometry g = geometry(size[0], size[1], 4, size[2]);
-        Planes plain(g), fast(g);
-        auto noise = testing_support::random_bytes(g.plane_size() * 2, 29 + size[0]);
-        for (std::size_t n = 0; n < g.plane_size(); ++n) {
-            const int pick = noise[2 * n] % 8;
-            double v = pick == 0 ? 0.0 : (pick == 1 ? 300.0 : noise[2 * n + 1] * 300.0 / 255.0);
-            // Every seventh plane row leaves the range somewhere (the plain rule then measures).
-            if (n % (7 * static_cast<std::size_t>(g.padded_w)) == 3) v = pick < 4 ? -0.5 : 300.25;
-            plain.b.sharp_luma[n] = fast.b.sharp_luma[n] = v;
+    at_every_level([&] {
+        for (const Range& range : ranges) {
+            for (const auto& size : sizes) {
+                Geometry g = geometry(size[0], size[1], 4, size[2]);
+                Planes plain(g), fast(g);
+                auto noise = testing_support::random_bytes(g.plane_size() * 2, 29 + size[0]);
+                for (std::size_t n = 0; n < g.plane_size(); ++n) {
+                    const int pick = noise[2 * n] % 8;
+                    double v = pick == 0   ? range.low
+                               : pick == 1 ? range.high
+                                           : range.low + noise[2 * n + 1] *
+                                                             (range.high - range.low) / 255.0;
+                    // Every seventh plane row leaves the range somewhere, by a fraction or far
+                    // enough that keeping it within the range would change the energies (the plain
+                    // rule then measures).
+                    if (n % (7 * static_cast<std::size_t>(g.padded_w)) == 3) {
+                        const double outside[] = {range.low - 0.5, range.low - 777.5,
+                                                  range.high + 0.25, range.high + 999.25};
+                        v = outside[pick / 2];
+                    }
+                    plain.b.sharp_luma[n] = fast.b.sharp_luma[n] = v;
+                }
+                for (int threshold : {0, 50000, range.threshold}) {
+                    keenor::measure_areas(g, plain.b, plain.b.sharp_luma, 6, threshold,
+                                          keenor::Kernels::plain);
+                    keenor::measure_areas(g, fast.b, fast.b.sharp_luma, 6, threshold,
+                                          keenor::Kernels::fast);
+                    ASSERT_EQ(0, std::memcmp(plain.b.area_map, fast.b.area_map, g.plane_size() * 8))
+                        << size[0] << "x" << size[1] << " threshold " << threshold;
+                }
+                // The fast kernels measure (on the plane they sharpen) and sharpen in one pass.
+                keenor::sharpen_pixels(g, plain.b);
+                keenor::measure_and_sharpen(g, fast.b, fast.b.sharp_luma, 6, range.threshold);
+                EXPECT_EQ(0, std::memcmp(plain.b.sharp_luma, fast.b.sharp_luma, g.plane_size() * 8))
+                    << size[0] << "x" << size[1];
+                if (size[0] >= 8) { // the tiny planes may have no block to sharpen
+                    EXPECT_NE(
+                        0, std::memcmp(plain.b.sharp_luma, plain.b.luma_copy, g.plane_size() * 8))
+                        << size[0] << "x" << size[1] << ": no pixel was sharpened";
+                }
+            }
         }
-        // The last threshold leaves most blocks between 4 and 14.5: their pixels are sharpened.
-        for (int threshold : {0, 50000, 400000}) {
-            keenor::measure_areas(g, plain.b, plain.b.sharp_luma, 6, threshold,
-                                  keenor::Kernels::plain);
-            keenor::measure_areas(g, fast.b, fast.b.sharp_luma, 6, threshold,
-                                  keenor::Kernels::fast);
-            ASSERT_EQ(0, std::memcmp(plain.b.area_map, fast.b.area_map, g.plane_size() * 8))
-                << size[0] << "x" << size[1] << " threshold " << threshold;
-        }
-        // The fast kernels measure (on the plane they sharpen) and sharpen in one pass.
-        keenor::sharpen_pixels(g, plain.b);
-        keenor::measure_and_sharpen(g, fast.b, fast.b.sharp_luma, 6, 400000);
-        EXPECT_EQ(0, std::memcmp(plain.b.sharp_luma, fast.b.sharp_luma, g.plane_size() * 8))
-            << size[0] << "x" << size[1];
-        if (size[0] >= 8) { // the tiny planes may have no block to sharpen
-            EXPECT_NE(0, std::memcmp(plain.b.sharp_luma, plain.b.luma_copy, g.plane_size() * 8))
-                << size[0] << "x" << size[1] << ": no pixel was sharpened";
-        }
-    }
+    });
 }
 
 TEST(KeenorAreas, MapView) {

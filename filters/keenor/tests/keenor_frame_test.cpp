@@ -113,8 +113,9 @@ TEST(KeenorFrames, FastKernelsGiveThePlainBytesOverRuns) {
     // 33 and 17 are sizes where both steps 4 and 8 divide the size less one. With step 4, rows
     // of 37 and 121 pixels have an odd number of cells, 64 and 42 an even number, and 39 and 42
     // end in a cell narrower than the step: the wide kernels take whole cells in pairs, and the
-    // two-lane forms the rest.
-    const int sizes[][2] = {{37, 23}, {33, 17}, {64, 48}, {121, 9}, {39, 14}, {42, 11}};
+    // two-lane forms the rest. Rows of 64 and 44 pixels end in a whole cell, which joins the
+    // pairs too: all of 64's 16 cells, 10 of 44's 11.
+    const int sizes[][2] = {{37, 23}, {33, 17}, {64, 48}, {121, 9}, {39, 14}, {42, 11}, {44, 13}};
     at_every_level([&] {
         std::uint32_t seed = 1;
         for (const Variant& v : variants())
