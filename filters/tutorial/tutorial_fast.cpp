@@ -1,5 +1,7 @@
 #include "tutorial_fast.h"
 
+#include "allocate.h"
+
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -10,79 +12,107 @@ namespace tutorial {
 
 namespace {
 
-// Copies of the four histograms: pixel x counts into copy x % kCopies.
-constexpr int kCopies = 4;
-struct Copies {
-    std::uint32_t count[kCopies][4][256];
+// Counts of byte pairs: entry (green << 8 | blue) of `low` counts the pixels with that blue and
+// green, entry (fourth << 8 | red) of `high` those with that red and fourth byte. Two counters a
+// pixel instead of four; the four histograms are the sums along the rows and the columns.
+struct PairCounts {
+    std::uint32_t low[65536];
+    std::uint32_t high[65536];
 };
 
-// True when the fourth byte of each of the row's w pixels equals the first pixel's.
-bool fourth_bytes_equal(const std::uint8_t* row, int w) {
-    const std::uint8_t first = row[3];
-    // Most rows that differ at all differ within their first pixels.
-    const int lead = w < 8 ? w : 8;
-    for (int x = 1; x < lead; ++x)
-        if (row[4 * x + 3] != first) return false;
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i want = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(first) << 24));
-    const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    __m128i differ = _mm_setzero_si128();
-    for (; x + 4 <= w; x += 4) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
-        differ = _mm_or_si128(differ, _mm_xor_si128(p, want));
-    }
-    differ = _mm_and_si128(differ, fourth);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF) return false;
-#endif
-    for (; x < w; ++x)
-        if (row[4 * x + 3] != first) return false;
-    return true;
+void count_pair(const std::uint8_t* p, PairCounts& c) {
+    std::uint16_t first, second;
+    std::memcpy(&first, p, 2);
+    std::memcpy(&second, p + 2, 2);
+    ++c.low[first];
+    ++c.high[second];
 }
 
-// Counts the row's pixels into the copies; with `fourth` false the fourth bytes are left out.
-template <bool fourth> void count_row(const std::uint8_t* row, int w, Copies& c) {
-    int x = 0;
-    for (; x + kCopies <= w; x += kCopies) {
-        for (int j = 0; j < kCopies; ++j) {
-            const std::uint8_t* p = row + 4 * (x + j);
-            ++c.count[j][0][p[0]];
-            ++c.count[j][1][p[1]];
-            ++c.count[j][2][p[2]];
-            if (fourth) ++c.count[j][3][p[3]];
+void count_pairs(const std::uint8_t* src, std::ptrdiff_t pitch, int w, int h, PairCounts& c) {
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = src + pitch * y;
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            count_pair(row + 4 * x, c);
+            count_pair(row + 4 * x + 4, c);
+            count_pair(row + 4 * x + 8, c);
+            count_pair(row + 4 * x + 12, c);
         }
-    }
-    for (; x < w; ++x) {
-        const std::uint8_t* p = row + 4 * x;
-        ++c.count[0][0][p[0]];
-        ++c.count[0][1][p[1]];
-        ++c.count[0][2][p[2]];
-        if (fourth) ++c.count[0][3][p[3]];
+        for (; x < w; ++x)
+            count_pair(row + 4 * x, c);
     }
 }
+
+#if defined(__SSE2__)
+void clear(PairCounts& c) {
+    auto* p = reinterpret_cast<__m128i*>(&c);
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t i = 0; i < sizeof c / sizeof *p; i += 4) {
+        _mm_storeu_si128(p + i, zero);
+        _mm_storeu_si128(p + i + 1, zero);
+        _mm_storeu_si128(p + i + 2, zero);
+        _mm_storeu_si128(p + i + 3, zero);
+    }
+}
+
+// The histograms of the two lanes of a pair table: lane `first` sums each column (the low byte
+// of the index), lane `second` each row (the high byte).
+void sum_pairs(const std::uint32_t pairs[65536], std::uint32_t first[256],
+               std::uint32_t second[256]) {
+    auto* columns = reinterpret_cast<__m128i*>(first);
+    for (int k = 0; k < 64; ++k)
+        _mm_storeu_si128(columns + k, _mm_setzero_si128());
+    for (int hi = 0; hi < 256; ++hi) {
+        const auto* row = reinterpret_cast<const __m128i*>(pairs + (hi << 8));
+        __m128i sum0 = _mm_setzero_si128(), sum1 = sum0;
+        for (int k = 0; k < 64; k += 2) {
+            const __m128i a = _mm_loadu_si128(row + k), b = _mm_loadu_si128(row + k + 1);
+            sum0 = _mm_add_epi32(sum0, a);
+            sum1 = _mm_add_epi32(sum1, b);
+            _mm_storeu_si128(columns + k, _mm_add_epi32(_mm_loadu_si128(columns + k), a));
+            _mm_storeu_si128(columns + k + 1, _mm_add_epi32(_mm_loadu_si128(columns + k + 1), b));
+        }
+        sum0 = _mm_add_epi32(sum0, sum1);
+        sum0 = _mm_add_epi32(sum0, _mm_srli_si128(sum0, 8));
+        sum0 = _mm_add_epi32(sum0, _mm_srli_si128(sum0, 4));
+        second[hi] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum0));
+    }
+}
+#else
+void clear(PairCounts& c) {
+    std::memset(&c, 0, sizeof c);
+}
+
+void sum_pairs(const std::uint32_t pairs[65536], std::uint32_t first[256],
+               std::uint32_t second[256]) {
+    std::memset(first, 0, 256 * sizeof first[0]);
+    for (int hi = 0; hi < 256; ++hi) {
+        const std::uint32_t* row = pairs + (hi << 8);
+        std::uint32_t sum = 0;
+        for (int lo = 0; lo < 256; ++lo) {
+            first[lo] += row[lo];
+            sum += row[lo];
+        }
+        second[hi] = sum;
+    }
+}
+#endif
 
 } // namespace
 
 void count_histograms_fast(const std::uint8_t* src, std::ptrdiff_t pitch, int w, int h,
                            Histograms& histograms) {
-    Copies copies;
-    std::memset(&copies, 0, sizeof copies);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = src + pitch * y;
-        if (w > 0 && fourth_bytes_equal(row, w)) {
-            count_row<false>(row, w, copies);
-            copies.count[0][3][row[3]] += static_cast<std::uint32_t>(w);
-        } else {
-            count_row<true>(row, w, copies);
-        }
+    auto* pairs = static_cast<PairCounts*>(vdf::allocate_scratch(sizeof(PairCounts)));
+    if (!pairs) {
+        // Without room for the pair counts the plain loop gives the same counts.
+        count_histograms(src, pitch, w, h, histograms);
+        return;
     }
-    for (int lane = 0; lane < 4; ++lane)
-        for (int v = 0; v < 256; ++v) {
-            std::uint32_t sum = 0;
-            for (int j = 0; j < kCopies; ++j)
-                sum += copies.count[j][lane][v];
-            histograms.lane[lane][v] = sum;
-        }
+    clear(*pairs);
+    count_pairs(src, pitch, w, h, *pairs);
+    sum_pairs(pairs->low, histograms.lane[0], histograms.lane[1]);
+    sum_pairs(pairs->high, histograms.lane[2], histograms.lane[3]);
+    vdf::release_scratch(pairs);
 }
 
 void build_pair_tables(const LaneTables& tables, PairTables& pairs) {
