@@ -32,12 +32,9 @@ void count_pairs(const std::uint8_t* src, std::ptrdiff_t pitch, int w, int h, Pa
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = src + pitch * y;
         int x = 0;
-        for (; x + 4 <= w; x += 4) {
-            count_pair(row + 4 * x, c);
-            count_pair(row + 4 * x + 4, c);
-            count_pair(row + 4 * x + 8, c);
-            count_pair(row + 4 * x + 12, c);
-        }
+        for (; x + 8 <= w; x += 8)
+            for (int j = 0; j < 32; j += 4)
+                count_pair(row + 4 * x + j, c);
         for (; x < w; ++x)
             count_pair(row + 4 * x, c);
     }
@@ -146,13 +143,10 @@ void map_frame_pairs(std::uint8_t* dst, std::ptrdiff_t dst_pitch, const std::uin
         const std::uint8_t* in = src + src_pitch * y;
         std::uint8_t* out = dst + dst_pitch * y;
         int x = 0;
-        // Four pixels a step; each pixel's bytes depend on that pixel alone, so in place too.
-        for (; x + 4 <= w; x += 4) {
-            map_to(out + 4 * x, pairs, in + 4 * x);
-            map_to(out + 4 * x + 4, pairs, in + 4 * x + 4);
-            map_to(out + 4 * x + 8, pairs, in + 4 * x + 8);
-            map_to(out + 4 * x + 12, pairs, in + 4 * x + 12);
-        }
+        // Eight pixels a step; each pixel's bytes depend on that pixel alone, so in place too.
+        for (; x + 8 <= w; x += 8)
+            for (int j = 0; j < 32; j += 4)
+                map_to(out + 4 * x + j, pairs, in + 4 * x + j);
         for (; x < w; ++x)
             map_to(out + 4 * x, pairs, in + 4 * x);
     }
