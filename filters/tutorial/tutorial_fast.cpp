@@ -113,15 +113,26 @@ void count_histograms_fast(const std::uint8_t* src, std::ptrdiff_t pitch, int w,
 }
 
 void build_pair_tables(const LaneTables& tables, PairTables& pairs) {
+    // Blue and red already widened and in place, so that each row of a table is one of these
+    // with the row's second byte or-ed in.
+    std::uint16_t blue[256];
+    std::uint32_t red[256];
+    for (int first = 0; first < 256; ++first) {
+        blue[first] = tables.lane[0][first];
+        red[first] = static_cast<std::uint32_t>(tables.lane[2][first]) << 16;
+    }
     for (int second = 0; second < 256; ++second) {
         const auto green = static_cast<std::uint16_t>(tables.lane[1][second] << 8);
         const auto fourth = static_cast<std::uint32_t>(tables.lane[3][second]) << 24;
         std::uint16_t* low = pairs.low + (second << 8);
         std::uint32_t* high = pairs.high + (second << 8);
-        for (int first = 0; first < 256; ++first) {
-            low[first] = static_cast<std::uint16_t>(tables.lane[0][first] | green);
-            high[first] = static_cast<std::uint32_t>(tables.lane[2][first]) << 16 | fourth;
-        }
+        // Unrolled: a row is a few dozen vector steps, and the loop's own work would be half.
+#pragma GCC unroll 8
+        for (int first = 0; first < 256; ++first)
+            low[first] = static_cast<std::uint16_t>(blue[first] | green);
+#pragma GCC unroll 8
+        for (int first = 0; first < 256; ++first)
+            high[first] = red[first] | fourth;
     }
 }
 
