@@ -41,6 +41,8 @@ void count_pairs(const std::uint8_t* src, std::ptrdiff_t pitch, int w, int h, Pa
 }
 
 #if defined(__SSE2__)
+// Vector stores rather than memset, whose string-instruction form for a block this large the
+// instruction counts (callgrind) take as one instruction per byte.
 void clear(PairCounts& c) {
     auto* p = reinterpret_cast<__m128i*>(&c);
     const __m128i zero = _mm_setzero_si128();
@@ -53,26 +55,37 @@ void clear(PairCounts& c) {
 }
 
 // The histograms of the two lanes of a pair table: lane `first` sums each column (the low byte
-// of the index), lane `second` each row (the high byte).
+// of the index), lane `second` each row (the high byte). A band of 32 columns at a time keeps
+// its column sums in registers; each row's part of the band goes into that row's vector of sums.
 void sum_pairs(const std::uint32_t pairs[65536], std::uint32_t first[256],
                std::uint32_t second[256]) {
-    auto* columns = reinterpret_cast<__m128i*>(first);
-    for (int k = 0; k < 64; ++k)
-        _mm_storeu_si128(columns + k, _mm_setzero_si128());
-    for (int hi = 0; hi < 256; ++hi) {
-        const auto* row = reinterpret_cast<const __m128i*>(pairs + (hi << 8));
-        __m128i sum0 = _mm_setzero_si128(), sum1 = sum0;
-        for (int k = 0; k < 64; k += 2) {
-            const __m128i a = _mm_loadu_si128(row + k), b = _mm_loadu_si128(row + k + 1);
-            sum0 = _mm_add_epi32(sum0, a);
-            sum1 = _mm_add_epi32(sum1, b);
-            _mm_storeu_si128(columns + k, _mm_add_epi32(_mm_loadu_si128(columns + k), a));
-            _mm_storeu_si128(columns + k + 1, _mm_add_epi32(_mm_loadu_si128(columns + k + 1), b));
+    constexpr int kBand = 8; // vectors of four columns
+    __m128i rows[256];
+    for (__m128i& row : rows)
+        row = _mm_setzero_si128();
+    for (int band = 0; band < 256; band += 4 * kBand) {
+        __m128i columns[kBand];
+        for (__m128i& column : columns)
+            column = _mm_setzero_si128();
+        for (int hi = 0; hi < 256; ++hi) {
+            const auto* p = reinterpret_cast<const __m128i*>(pairs + (hi << 8) + band);
+            __m128i v[kBand];
+            for (int k = 0; k < kBand; ++k) {
+                v[k] = _mm_loadu_si128(p + k);
+                columns[k] = _mm_add_epi32(columns[k], v[k]);
+            }
+            const __m128i row = _mm_add_epi32(
+                _mm_add_epi32(_mm_add_epi32(v[0], v[1]), _mm_add_epi32(v[2], v[3])),
+                _mm_add_epi32(_mm_add_epi32(v[4], v[5]), _mm_add_epi32(v[6], v[7])));
+            rows[hi] = _mm_add_epi32(rows[hi], row);
         }
-        sum0 = _mm_add_epi32(sum0, sum1);
-        sum0 = _mm_add_epi32(sum0, _mm_srli_si128(sum0, 8));
-        sum0 = _mm_add_epi32(sum0, _mm_srli_si128(sum0, 4));
-        second[hi] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum0));
+        for (int k = 0; k < kBand; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(first + band) + k, columns[k]);
+    }
+    for (int hi = 0; hi < 256; ++hi) {
+        __m128i sum = _mm_add_epi32(rows[hi], _mm_srli_si128(rows[hi], 8));
+        sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
+        second[hi] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
     }
 }
 #else
