@@ -74,9 +74,9 @@ void sum_pairs(const std::uint32_t pairs[65536], std::uint32_t first[256],
                 v[k] = _mm_loadu_si128(p + k);
                 columns[k] = _mm_add_epi32(columns[k], v[k]);
             }
-            const __m128i row = _mm_add_epi32(
-                _mm_add_epi32(_mm_add_epi32(v[0], v[1]), _mm_add_epi32(v[2], v[3])),
-                _mm_add_epi32(_mm_add_epi32(v[4], v[5]), _mm_add_epi32(v[6], v[7])));
+            const __m128i row =
+                _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(v[0], v[1]), _mm_add_epi32(v[2], v[3])),
+                              _mm_add_epi32(_mm_add_epi32(v[4], v[5]), _mm_add_epi32(v[6], v[7])));
             rows[hi] = _mm_add_epi32(rows[hi], row);
         }
         for (int k = 0; k < kBand; ++k)

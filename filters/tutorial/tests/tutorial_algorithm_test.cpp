@@ -270,12 +270,19 @@ TEST(TutorialFast, WholeStepGivesThePlainBytesOnAnyNumberOfThreads) {
                 build_tables(histograms, static_cast<std::uint64_t>(w) * h, third, tables);
                 std::vector<std::uint8_t> plain(src.size(), 0x11);
                 map_frame_plain(plain.data(), pitch, src.data(), pitch, w, h, tables);
-                for (vdf::WorkerPool* pool :
-                     {static_cast<vdf::WorkerPool*>(nullptr), &two, &three, &five}) {
-                    std::vector<std::uint8_t> fast(src.size(), 0x11);
-                    auto_adjust_threaded(fast.data(), pitch, src.data(), pitch, w, h, third, pool);
-                    ASSERT_EQ(plain, fast) << "kind " << kind << ", " << w << "x" << h << ", "
-                                           << (pool ? pool->threads() : 1) << " threads";
+                // With the scratch memory refused, each pass falls back to its plain loop.
+                for (const char* limit : {static_cast<const char*>(nullptr), "4096"}) {
+                    for (vdf::WorkerPool* pool :
+                         {static_cast<vdf::WorkerPool*>(nullptr), &two, &three, &five}) {
+                        std::vector<std::uint8_t> fast(src.size(), 0x11);
+                        testing_support::set_environment("TOOLKIT_ALLOC_LIMIT", limit);
+                        auto_adjust_threaded(fast.data(), pitch, src.data(), pitch, w, h, third,
+                                             pool);
+                        testing_support::set_environment("TOOLKIT_ALLOC_LIMIT", nullptr);
+                        ASSERT_EQ(plain, fast) << "kind " << kind << ", " << w << "x" << h << ", "
+                                               << (pool ? pool->threads() : 1) << " threads"
+                                               << (limit ? ", no memory" : "");
+                    }
                 }
             }
         }
