@@ -1,5 +1,7 @@
 #include "tutorial_fast.h"
 
+#include "allocate.h"
+
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -10,91 +12,140 @@ namespace tutorial {
 
 namespace {
 
-// Copies of the four histograms: pixel x counts into copy x % kCopies.
-constexpr int kCopies = 4;
-struct Copies {
-    std::uint32_t count[kCopies][4][256];
+// Counts of byte pairs: entry (green << 8 | blue) of `low` counts the pixels with that blue and
+// green, entry (fourth << 8 | red) of `high` those with that red and fourth byte. Two counters a
+// pixel instead of four; the four histograms are the sums along the rows and the columns.
+struct PairCounts {
+    std::uint32_t low[65536];
+    std::uint32_t high[65536];
 };
 
-// True when the fourth byte of each of the row's w pixels equals the first pixel's.
-bool fourth_bytes_equal(const std::uint8_t* row, int w) {
-    const std::uint8_t first = row[3];
-    // Most rows that differ at all differ within their first pixels.
-    const int lead = w < 8 ? w : 8;
-    for (int x = 1; x < lead; ++x)
-        if (row[4 * x + 3] != first) return false;
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i want = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(first) << 24));
-    const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    __m128i differ = _mm_setzero_si128();
-    for (; x + 4 <= w; x += 4) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
-        differ = _mm_or_si128(differ, _mm_xor_si128(p, want));
-    }
-    differ = _mm_and_si128(differ, fourth);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF) return false;
-#endif
-    for (; x < w; ++x)
-        if (row[4 * x + 3] != first) return false;
-    return true;
+void count_pair(const std::uint8_t* p, PairCounts& c) {
+    std::uint16_t first, second;
+    std::memcpy(&first, p, 2);
+    std::memcpy(&second, p + 2, 2);
+    ++c.low[first];
+    ++c.high[second];
 }
 
-// Counts the row's pixels into the copies; with `fourth` false the fourth bytes are left out.
-template <bool fourth> void count_row(const std::uint8_t* row, int w, Copies& c) {
-    int x = 0;
-    for (; x + kCopies <= w; x += kCopies) {
-        for (int j = 0; j < kCopies; ++j) {
-            const std::uint8_t* p = row + 4 * (x + j);
-            ++c.count[j][0][p[0]];
-            ++c.count[j][1][p[1]];
-            ++c.count[j][2][p[2]];
-            if (fourth) ++c.count[j][3][p[3]];
-        }
-    }
-    for (; x < w; ++x) {
-        const std::uint8_t* p = row + 4 * x;
-        ++c.count[0][0][p[0]];
-        ++c.count[0][1][p[1]];
-        ++c.count[0][2][p[2]];
-        if (fourth) ++c.count[0][3][p[3]];
+void count_pairs(const std::uint8_t* src, std::ptrdiff_t pitch, int w, int h, PairCounts& c) {
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = src + pitch * y;
+        int x = 0;
+        for (; x + 8 <= w; x += 8)
+            for (int j = 0; j < 32; j += 4)
+                count_pair(row + 4 * x + j, c);
+        for (; x < w; ++x)
+            count_pair(row + 4 * x, c);
     }
 }
+
+#if defined(__SSE2__)
+// Vector stores rather than memset, whose string-instruction form for a block this large the
+// instruction counts (callgrind) take as one instruction per byte.
+void clear(PairCounts& c) {
+    auto* p = reinterpret_cast<__m128i*>(&c);
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t i = 0; i < sizeof c / sizeof *p; i += 4) {
+        _mm_storeu_si128(p + i, zero);
+        _mm_storeu_si128(p + i + 1, zero);
+        _mm_storeu_si128(p + i + 2, zero);
+        _mm_storeu_si128(p + i + 3, zero);
+    }
+}
+
+// The histograms of the two lanes of a pair table: lane `first` sums each column (the low byte
+// of the index), lane `second` each row (the high byte). A band of 32 columns at a time keeps
+// its column sums in registers; each row's part of the band goes into that row's vector of sums.
+void sum_pairs(const std::uint32_t pairs[65536], std::uint32_t first[256],
+               std::uint32_t second[256]) {
+    constexpr int kBand = 8; // vectors of four columns
+    __m128i rows[256];
+    for (__m128i& row : rows)
+        row = _mm_setzero_si128();
+    for (int band = 0; band < 256; band += 4 * kBand) {
+        __m128i columns[kBand];
+        for (__m128i& column : columns)
+            column = _mm_setzero_si128();
+        for (int hi = 0; hi < 256; ++hi) {
+            const auto* p = reinterpret_cast<const __m128i*>(pairs + (hi << 8) + band);
+            __m128i v[kBand];
+            for (int k = 0; k < kBand; ++k) {
+                v[k] = _mm_loadu_si128(p + k);
+                columns[k] = _mm_add_epi32(columns[k], v[k]);
+            }
+            const __m128i row =
+                _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(v[0], v[1]), _mm_add_epi32(v[2], v[3])),
+                              _mm_add_epi32(_mm_add_epi32(v[4], v[5]), _mm_add_epi32(v[6], v[7])));
+            rows[hi] = _mm_add_epi32(rows[hi], row);
+        }
+        for (int k = 0; k < kBand; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(first + band) + k, columns[k]);
+    }
+    for (int hi = 0; hi < 256; ++hi) {
+        __m128i sum = _mm_add_epi32(rows[hi], _mm_srli_si128(rows[hi], 8));
+        sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
+        second[hi] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
+    }
+}
+#else
+void clear(PairCounts& c) {
+    std::memset(&c, 0, sizeof c);
+}
+
+void sum_pairs(const std::uint32_t pairs[65536], std::uint32_t first[256],
+               std::uint32_t second[256]) {
+    std::memset(first, 0, 256 * sizeof first[0]);
+    for (int hi = 0; hi < 256; ++hi) {
+        const std::uint32_t* row = pairs + (hi << 8);
+        std::uint32_t sum = 0;
+        for (int lo = 0; lo < 256; ++lo) {
+            first[lo] += row[lo];
+            sum += row[lo];
+        }
+        second[hi] = sum;
+    }
+}
+#endif
 
 } // namespace
 
 void count_histograms_fast(const std::uint8_t* src, std::ptrdiff_t pitch, int w, int h,
                            Histograms& histograms) {
-    Copies copies;
-    std::memset(&copies, 0, sizeof copies);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = src + pitch * y;
-        if (w > 0 && fourth_bytes_equal(row, w)) {
-            count_row<false>(row, w, copies);
-            copies.count[0][3][row[3]] += static_cast<std::uint32_t>(w);
-        } else {
-            count_row<true>(row, w, copies);
-        }
+    auto* pairs = static_cast<PairCounts*>(vdf::allocate_scratch(sizeof(PairCounts)));
+    if (!pairs) {
+        // Without room for the pair counts the plain loop gives the same counts.
+        count_histograms(src, pitch, w, h, histograms);
+        return;
     }
-    for (int lane = 0; lane < 4; ++lane)
-        for (int v = 0; v < 256; ++v) {
-            std::uint32_t sum = 0;
-            for (int j = 0; j < kCopies; ++j)
-                sum += copies.count[j][lane][v];
-            histograms.lane[lane][v] = sum;
-        }
+    clear(*pairs);
+    count_pairs(src, pitch, w, h, *pairs);
+    sum_pairs(pairs->low, histograms.lane[0], histograms.lane[1]);
+    sum_pairs(pairs->high, histograms.lane[2], histograms.lane[3]);
+    vdf::release_scratch(pairs);
 }
 
 void build_pair_tables(const LaneTables& tables, PairTables& pairs) {
+    // Blue and red already widened and in place, so that each row of a table is one of these
+    // with the row's second byte or-ed in.
+    std::uint16_t blue[256];
+    std::uint32_t red[256];
+    for (int first = 0; first < 256; ++first) {
+        blue[first] = tables.lane[0][first];
+        red[first] = static_cast<std::uint32_t>(tables.lane[2][first]) << 16;
+    }
     for (int second = 0; second < 256; ++second) {
         const auto green = static_cast<std::uint16_t>(tables.lane[1][second] << 8);
         const auto fourth = static_cast<std::uint32_t>(tables.lane[3][second]) << 24;
         std::uint16_t* low = pairs.low + (second << 8);
         std::uint32_t* high = pairs.high + (second << 8);
-        for (int first = 0; first < 256; ++first) {
-            low[first] = static_cast<std::uint16_t>(tables.lane[0][first] | green);
-            high[first] = static_cast<std::uint32_t>(tables.lane[2][first]) << 16 | fourth;
-        }
+        // Unrolled: a row is a few dozen vector steps, and the loop's own work would be half.
+#pragma GCC unroll 8
+        for (int first = 0; first < 256; ++first)
+            low[first] = static_cast<std::uint16_t>(blue[first] | green);
+#pragma GCC unroll 8
+        for (int first = 0; first < 256; ++first)
+            high[first] = red[first] | fourth;
     }
 }
 
@@ -116,13 +167,10 @@ void map_frame_pairs(std::uint8_t* dst, std::ptrdiff_t dst_pitch, const std::uin
         const std::uint8_t* in = src + src_pitch * y;
         std::uint8_t* out = dst + dst_pitch * y;
         int x = 0;
-        // Four pixels a step; each pixel's bytes depend on that pixel alone, so in place too.
-        for (; x + 4 <= w; x += 4) {
-            map_to(out + 4 * x, pairs, in + 4 * x);
-            map_to(out + 4 * x + 4, pairs, in + 4 * x + 4);
-            map_to(out + 4 * x + 8, pairs, in + 4 * x + 8);
-            map_to(out + 4 * x + 12, pairs, in + 4 * x + 12);
-        }
+        // Eight pixels a step; each pixel's bytes depend on that pixel alone, so in place too.
+        for (; x + 8 <= w; x += 8)
+            for (int j = 0; j < 32; j += 4)
+                map_to(out + 4 * x + j, pairs, in + 4 * x + j);
         for (; x < w; ++x)
             map_to(out + 4 * x, pairs, in + 4 * x);
     }

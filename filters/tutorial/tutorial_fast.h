@@ -1,9 +1,9 @@
 // The fast forms of the auto-adjust step's two passes over a frame, each giving exactly the
-// plain form's result. Counting keeps several copies of each histogram, so that runs of equal
-// bytes (a flat sky, a fourth byte that never changes) do not wait on one counter, and counts a
-// row whose fourth bytes are all equal with one addition. Mapping looks up two bytes at once in
-// tables of byte pairs. (An AVX2 form gathering eight pairs at a time was tried: on the Xeon we
-// measure on it took twice the time of this scalar loop, gathers being slow there.)
+// plain form's result. Counting counts byte pairs (blue with green, red with the fourth byte):
+// two counters a pixel, the four histograms summed from the pair counts once per call. Mapping
+// looks up two bytes at once in tables of byte pairs. (An AVX2 form gathering eight pairs at a
+// time was tried: on the Xeon we measure on it took twice the time of this scalar loop, gathers
+// being slow there.)
 #pragma once
 
 #include "tutorial_algorithm.h"
@@ -13,7 +13,8 @@
 
 namespace tutorial {
 
-// The four histograms of a w × h frame: the same counts as count_histograms.
+// The four histograms of a w × h frame: the same counts as count_histograms (which it uses
+// when the 512 KB of pair counts get no memory).
 void count_histograms_fast(const std::uint8_t* src, std::ptrdiff_t pitch, int w, int h,
                            Histograms& histograms);
 

@@ -201,12 +201,19 @@ TEST(TutorialFast, CountingGivesThePlainCounts) {
                 for (int pad : {0, 4, 13}) {
                     const std::ptrdiff_t pitch = 4 * w + pad;
                     const auto frame = test_frame(kind, w, h, pitch, seed++);
-                    Histograms plain, fast;
-                    std::memset(&fast, 0xA5, sizeof fast); // every count is written
+                    Histograms plain;
                     count_histograms(frame.data(), pitch, w, h, plain);
-                    count_histograms_fast(frame.data(), pitch, w, h, fast);
-                    ASSERT_EQ(std::memcmp(&plain, &fast, sizeof plain), 0)
-                        << "kind " << kind << ", " << w << "x" << h << " pad " << pad;
+                    // The pair counts, and the plain loop when they get no memory.
+                    for (const char* limit : {static_cast<const char*>(nullptr), "4096"}) {
+                        Histograms fast;
+                        std::memset(&fast, 0xA5, sizeof fast); // every count is written
+                        testing_support::set_environment("TOOLKIT_ALLOC_LIMIT", limit);
+                        count_histograms_fast(frame.data(), pitch, w, h, fast);
+                        testing_support::set_environment("TOOLKIT_ALLOC_LIMIT", nullptr);
+                        ASSERT_EQ(std::memcmp(&plain, &fast, sizeof plain), 0)
+                            << "kind " << kind << ", " << w << "x" << h << " pad " << pad
+                            << (limit ? ", no memory" : "");
+                    }
                 }
             }
         }
@@ -263,12 +270,19 @@ TEST(TutorialFast, WholeStepGivesThePlainBytesOnAnyNumberOfThreads) {
                 build_tables(histograms, static_cast<std::uint64_t>(w) * h, third, tables);
                 std::vector<std::uint8_t> plain(src.size(), 0x11);
                 map_frame_plain(plain.data(), pitch, src.data(), pitch, w, h, tables);
-                for (vdf::WorkerPool* pool :
-                     {static_cast<vdf::WorkerPool*>(nullptr), &two, &three, &five}) {
-                    std::vector<std::uint8_t> fast(src.size(), 0x11);
-                    auto_adjust_threaded(fast.data(), pitch, src.data(), pitch, w, h, third, pool);
-                    ASSERT_EQ(plain, fast) << "kind " << kind << ", " << w << "x" << h << ", "
-                                           << (pool ? pool->threads() : 1) << " threads";
+                // With the scratch memory refused, each pass falls back to its plain loop.
+                for (const char* limit : {static_cast<const char*>(nullptr), "4096"}) {
+                    for (vdf::WorkerPool* pool :
+                         {static_cast<vdf::WorkerPool*>(nullptr), &two, &three, &five}) {
+                        std::vector<std::uint8_t> fast(src.size(), 0x11);
+                        testing_support::set_environment("TOOLKIT_ALLOC_LIMIT", limit);
+                        auto_adjust_threaded(fast.data(), pitch, src.data(), pitch, w, h, third,
+                                             pool);
+                        testing_support::set_environment("TOOLKIT_ALLOC_LIMIT", nullptr);
+                        ASSERT_EQ(plain, fast) << "kind " << kind << ", " << w << "x" << h << ", "
+                                               << (pool ? pool->threads() : 1) << " threads"
+                                               << (limit ? ", no memory" : "");
+                    }
                 }
             }
         }
