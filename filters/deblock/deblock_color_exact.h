@@ -56,10 +56,9 @@ static_assert(magic_divides_small_exactly(), "the multiply-high must divide smal
 // The operations of each width, on 32-bit lanes (U32) or 16-bit ones (U16): the instructions
 // of the same names. min_i16 takes the lanes as signed, and on lanes holding an int16 value
 // sign-extended to 32 bits it acts as a 32-bit one; subs_u16 subtracts with unsigned saturation,
-// per 16-bit lane. packs narrows with signed
-// saturation; in AVX2 registers it does so in each 128-bit half, so a and b end up interleaved
-// in four-lane runs, and unpack_lo and unpack_hi undo exactly that. `marked` gives one bit per
-// 32-bit lane, the top one.
+// per 16-bit lane. packs narrows with signed saturation; in AVX2 registers it does so in each
+// 128-bit half, so a and b end up interleaved in four-lane runs, and unpack_lo and unpack_hi
+// undo exactly that. `marked` gives one bit per 32-bit lane, the top one.
 inline U32x4 madd(U32x4 a, U32x4 b) {
     return (U32x4)_mm_madd_epi16((__m128i)a, (__m128i)b);
 }
