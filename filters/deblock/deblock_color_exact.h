@@ -54,11 +54,11 @@ constexpr bool magic_divides_small_exactly() {
 static_assert(magic_divides_small_exactly(), "the multiply-high must divide small N exactly");
 
 // The operations of each width, on 32-bit lanes (U32) or 16-bit ones (U16): the instructions
-// of the same names. max_i16 and min_i16 take the lanes as signed, and on lanes holding an int16
-// value sign-extended to 32 bits they act as 32-bit ones. packs narrows with signed
-// saturation; in AVX2 registers it does so in each 128-bit half, so a and b end up interleaved
-// in four-lane runs, and unpack_lo and unpack_hi undo exactly that. `marked` gives one bit per
-// 32-bit lane, the top one.
+// of the same names. min_i16 takes the lanes as signed, and on lanes holding an int16 value
+// sign-extended to 32 bits it acts as a 32-bit one; subs_u16 subtracts with unsigned saturation,
+// per 16-bit lane. packs narrows with signed saturation; in AVX2 registers it does so in each
+// 128-bit half, so a and b end up interleaved in four-lane runs, and unpack_lo and unpack_hi
+// undo exactly that. `marked` gives one bit per 32-bit lane, the top one.
 inline U32x4 madd(U32x4 a, U32x4 b) {
     return (U32x4)_mm_madd_epi16((__m128i)a, (__m128i)b);
 }
@@ -68,8 +68,8 @@ template <class W> inline W mulhi_u16(W a, W b) {
 template <class W> inline W adds_u16(W a, W b) {
     return (W)_mm_adds_epu16((__m128i)a, (__m128i)b);
 }
-template <class W> inline W max_i16(W a, W b) {
-    return (W)_mm_max_epi16((__m128i)a, (__m128i)b);
+template <class W> inline W subs_u16(W a, W b) {
+    return (W)_mm_subs_epu16((__m128i)a, (__m128i)b);
 }
 template <class W> inline W min_i16(W a, W b) {
     return (W)_mm_min_epi16((__m128i)a, (__m128i)b);
@@ -114,11 +114,8 @@ inline U16x16 mulhi_u16(U16x16 a, U16x16 b) {
 inline U16x16 adds_u16(U16x16 a, U16x16 b) {
     return (U16x16)_mm256_adds_epu16((__m256i)a, (__m256i)b);
 }
-inline U32x8 max_i16(U32x8 a, U32x8 b) {
-    return (U32x8)_mm256_max_epi16((__m256i)a, (__m256i)b);
-}
-inline U16x16 max_i16(U16x16 a, U16x16 b) {
-    return (U16x16)_mm256_max_epi16((__m256i)a, (__m256i)b);
+inline U32x8 subs_u16(U32x8 a, U32x8 b) {
+    return (U32x8)_mm256_subs_epu16((__m256i)a, (__m256i)b);
 }
 inline U32x8 min_i16(U32x8 a, U32x8 b) {
     return (U32x8)_mm256_min_epi16((__m256i)a, (__m256i)b);
@@ -185,15 +182,17 @@ template <class W> inline W small_thousandths(W n) {
 template <class V> inline V whole(V q, V n) {
     return (V)(madd(q, V{} + 1000) == n);
 }
-// An int16 value sign-extended to 32 bits, limited to 0 ... 255.
-template <class V> inline V byte_range(V x) {
-    return min_i16(max_i16(x, V{}), V{} + 255);
+// q - 29 limited to 0 ... 255, for 0 <= q < 32768: the unsigned saturating subtract stops at 0
+// (the high half of each lane stays 0 - 0).
+template <class V> inline V less_29_in_byte_range(V q) {
+    return min_i16(subs_u16(q, V{} + 29), V{} + 255);
 }
 
-// All bits set in the 16-bit lanes where a < x as signed values.
-template <class W> inline W less(W a, W x) {
+// All bits set in the 16-bit lanes where a > x as signed values: one compare with x, a
+// constant, straight from memory (a < x would first load x into a register).
+template <class W> inline W greater(W a, W x) {
     typedef std::int16_t S __attribute__((vector_size(sizeof(W))));
-    return (W)((S)a < (S)x);
+    return (W)((S)a > (S)x);
 }
 
 // x, which the compiler may no longer take for a constant.
@@ -255,7 +254,7 @@ void frame_row_to_planes_exact(const std::uint8_t* pixels, int count, std::int32
         const V qy = thousandths(ny), qu = thousandths(nu), qv = thousandths(nv);
         store(y + i, qy);
         store(u + i, qu);
-        store(v + i, byte_range(qv - 29u));
+        store(v + i, less_29_in_byte_range(qv));
         return marked(whole(qy, ny) | whole(qu, nu) | whole(qv, nv));
     };
     const auto redo = [&](int k) {
@@ -296,8 +295,8 @@ void planes_row_to_frame_exact(const std::int32_t* y, const std::int32_t* u, con
     constexpr int h = sizeof(V) / 4; // pixels per register of 32-bit samples
     // The 16-bit constants of the group, held in registers (or one load each) rather than built
     // again in every group.
-    const W k153 = kept(W{} + 153), k203 = kept(W{} + 203), k4 = kept(W{} + 4),
-            k43 = kept(W{} + 43), k18 = kept(W{} + 18), k124 = kept(W{} + 124);
+    const W k153 = kept(W{} + 153), k203 = kept(W{} + 203), k3 = kept(W{} + 3),
+            k42 = kept(W{} + 42), k18 = kept(W{} + 18), k124 = kept(W{} + 124);
     const W k140 = kept(W{} + 140); // one multiply, not the five shifts and adds of 140 cv
     const W k7fff = kept(W{} + 0x7FFF);
     const auto convert = [&](int i) {
@@ -308,9 +307,10 @@ void planes_row_to_frame_exact(const std::int32_t* y, const std::int32_t* u, con
         // top bit set where a sample is outside.
         const W outside = adds_u16(((ys + 2048) & ~4095) | ((us | vs) & ~255), k7fff);
         const W cu = us - 128, cv = vs - 128;
-        const W below = (W)(vs == k153) & less(ys, k4);
+        // Y <= 3 and Y <= 42 as not above, so the and takes the compare's complement.
+        const W below = (W)(vs == k153) & ~greater(ys, k3);
         const W r = ys + cv + small_thousandths(cv * k140 + 18500) - k18 +
-                    (below | ((W)(vs == k203) & less(ys, k43)));
+                    (below | ((W)(vs == k203) & ~greater(ys, k42)));
         const W b = ys + cu + cu + small_thousandths((cu << 5) + 4500) - 4;
         const V ng_lo = madd(unpack_lo(cu, cv), V{} + pair(-395, -581)) + 124500;
         const V ng_hi = madd(unpack_hi(cu, cv), V{} + pair(-395, -581)) + 124500;
